@@ -1,0 +1,58 @@
+#pragma once
+
+// The generator's entry: sanitises the settings, dispatches to the writer of the chosen genre,
+// and holds the timing and kept-note helpers shared by the writers and the processor.
+
+#include "GeneratorTypes.h"
+#include "Pcg32.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace zabo
+{
+
+class BasslineGenerator
+{
+public:
+    /** Writes the line for these settings. Never fails, for any field values. */
+    static Pattern generate (const GeneratorParams& params);
+
+    /** Forces every field into its legal range (the first thing generate does). */
+    static GeneratorParams sanitise (const GeneratorParams& params) noexcept;
+
+    /** The delay of every odd sixteenth step: 0..160 ticks. */
+    static int32_t swingTicks (float swing) noexcept;
+
+    /** The step whose swung start lies nearest the tick. */
+    static int32_t stepForTick (int32_t tick, int32_t swingTicks) noexcept;
+
+    /** Merges kept notes into a freshly written line; draws nothing. */
+    static Pattern applyPins (const Pattern& pattern, const std::vector<PinnedNote>& pins, int32_t swingTicks);
+
+    // The genre writers, each given the sanitised settings.
+    static Pattern writeTechHouse (const GeneratorParams& params);
+    static Pattern writeLatinTechHouse (const GeneratorParams& params);
+    static Pattern writeMinDeepTech (const GeneratorParams& params);
+    static Pattern writeMinimalBass (const GeneratorParams& params);
+    static Pattern writeFunkDisco (const GeneratorParams& params);
+    static Pattern writeUkGarage (const GeneratorParams& params);
+};
+
+/** The shared slide step of five writers: marks glides between notes one swung sixteenth apart. */
+void addSlides (std::vector<GeneratedNote>& notes, Pcg32& rng, float slide, int32_t swingTicks);
+
+/** Step s starts at s * 240, plus the swing ticks when s is odd. */
+int32_t stepToTick (int32_t step, int32_t swingTicks) noexcept;
+
+// Kept notes.
+PinnedNote makePinnedNote (const GeneratedNote& note, int32_t swingTicks) noexcept;
+bool togglePinnedNote (std::vector<PinnedNote>& pins, const PinnedNote& pin);
+bool comparePinsByStep (const PinnedNote& a, const PinnedNote& b) noexcept;
+
+/** Pins as text for the saved state: "step:pitch:velocity:length" joined by ",". */
+juce::String pinsToStateText (const std::vector<PinnedNote>& pins);
+std::vector<PinnedNote> pinsFromStateText (const juce::String& text);
+
+} // namespace zabo
