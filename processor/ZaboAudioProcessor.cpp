@@ -10,11 +10,6 @@ ZaboAudioProcessor::ZaboAudioProcessor()
 
 const juce::String ZaboAudioProcessor::getName() const { return JucePlugin_Name; }
 
-void ZaboAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    buffer.clear();
-}
-
 juce::AudioProcessorEditor* ZaboAudioProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor (*this);

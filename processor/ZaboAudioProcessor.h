@@ -2,6 +2,16 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "processor/NoteEvent.h"
+
+#if ZABO_STANDALONE_BUILD
+ #include "preview/BassVoice.h"
+ #include "preview/DrumGroove.h"
+ #include "preview/PreviewSequencer.h"
+#else
+ #include "livemidi/LiveMidiOutput.h"
+#endif
+
 namespace zabo
 {
 
@@ -11,9 +21,19 @@ public:
     ZaboAudioProcessor();
 
     const juce::String getName() const override;
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
+    // Audio thread: defined in preview/PreviewProcessing.cpp (standalone build) or
+    // livemidi/LiveMidiProcessing.cpp (plug-in build).
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+   #if ZABO_STANDALONE_BUILD
+    void loadBassSounds();
+    void loadDrumSamples();
+    void updateSoundParameters();
+   #else
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+   #endif
+
+    void releaseResources() override {}
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return ! ZABO_STANDALONE_BUILD; }

@@ -1,0 +1,12 @@
+#pragma once
+
+// Placeholder: the preview engine fills this in.
+
+namespace zabo
+{
+
+class PreviewSequencer
+{
+};
+
+} // namespace zabo
