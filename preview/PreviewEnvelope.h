@@ -1,0 +1,62 @@
+#pragma once
+
+// The preview voice's envelope generator: attack, decay with a shaped curve, sustain, and a
+// release that falls along a 2.4 power curve.
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cstdint>
+
+namespace zabo
+{
+
+/** Stage times in seconds, the sustain level and the decay curve of one envelope. */
+struct EnvelopeSettings
+{
+    float attack  = 0.001f;
+    float decay   = 0.1f;
+    float sustain = 1.0f;
+    float release = 0.1f;
+    float curve   = 0.0f;   // -1..1: the decay follows phase^(4^curve)
+};
+
+class PreviewEnvelope
+{
+public:
+    enum State : int32_t { idle = 0, attackStage = 1, decayStage = 2, sustainStage = 3, releaseStage = 4 };
+
+    /** Takes the rate; the sustain ramp becomes 12 ms long and jumps to its target. */
+    void setSampleRate (double newRate);
+
+    /** Copies the settings, ramps the heard sustain to the new level and recomputes the rates. */
+    void applySettings (const EnvelopeSettings& settings, bool includeCurve = true);
+
+    /** Recomputes the per-sample phase increments from the stage times (a stage of 0 s takes one sample). */
+    void setParameters();
+
+    /** Restarts from silence in the attack stage. */
+    void trigger() noexcept;
+
+    /** Starts the release from the current output, unless idle. */
+    void release() noexcept;
+
+    /** Advances one sample and returns the new output. */
+    float tick() noexcept;
+
+    bool isIdle() const noexcept { return state == idle; }
+
+    int32_t state = idle;
+    float attack = 0.001f, decay = 0.1f;
+    float sustain = 1.0f;
+    float releaseTime = 0.1f;
+    float curve = 0.0f;
+    double sampleRate = 44100.0;
+    float phase = 0.0f;
+    float attackRate = 1.0f, decayRate = 1.0f, releaseRate = 1.0f;
+    float decayExponent = 1.0f;
+    float output = 0.0f;
+    float releaseStart = 0.0f;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> sustainLevel;
+};
+
+} // namespace zabo
