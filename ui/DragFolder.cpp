@@ -1,0 +1,125 @@
+#include "DragFolder.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace zabo
+{
+
+static bool lstatPath (const juce::File& path, struct stat& info)
+{
+    return path.getFullPathName().isNotEmpty()
+        && ::lstat (path.getFullPathName().toRawUTF8(), &info) == 0;
+}
+
+bool isPrivateFolder (const juce::File& folder)
+{
+    struct stat info {};
+
+    return lstatPath (folder, info)
+        && S_ISDIR (info.st_mode)
+        && info.st_uid == ::getuid()
+        && (info.st_mode & 077) == 0;
+}
+
+juce::File chooseDragFolder (const juce::String& runtimeFolder, const juce::File& temporaryFolder)
+{
+    if (runtimeFolder.startsWithChar ('/'))
+    {
+        const juce::File runtime (runtimeFolder);
+
+        if (isPrivateFolder (runtime))
+            return runtime.getChildFile ("ZABO");
+    }
+
+    return temporaryFolder.getChildFile ("ZABO-" + juce::String ((juce::int64) ::getuid()));
+}
+
+juce::File getDragFolder()
+{
+    const auto* runtime = std::getenv ("XDG_RUNTIME_DIR");
+    return chooseDragFolder (runtime != nullptr ? juce::String (juce::CharPointer_UTF8 (runtime)) : juce::String(),
+                             juce::File::getSpecialLocation (juce::File::tempDirectory));
+}
+
+bool prepareDragFolder (const juce::File& folder)
+{
+    const auto path = folder.getFullPathName();
+
+    if (path.isEmpty())
+        return false;
+
+    // mkdir never follows a symlink in the last component: an existing entry of any kind is left
+    // as it is and examined below.
+    if (::mkdir (path.toRawUTF8(), 0700) != 0 && errno != EEXIST)
+        return false;
+
+    struct stat info {};
+
+    if (! lstatPath (folder, info) || ! S_ISDIR (info.st_mode) || info.st_uid != ::getuid())
+        return false;
+
+    if ((info.st_mode & 077) != 0 && ::chmod (path.toRawUTF8(), 0700) != 0)
+        return false;
+
+    return isPrivateFolder (folder);
+}
+
+bool isDragFileName (const juce::String& fileName)
+{
+    return fileName.startsWith ("ZABO ") && fileName.endsWith (".mid");
+}
+
+int purgeOldDragFiles (const juce::File& folder, juce::int64 nowMillis)
+{
+    if (! isPrivateFolder (folder))
+        return 0;
+
+    auto* dir = ::opendir (folder.getFullPathName().toRawUTF8());
+
+    if (dir == nullptr)
+        return 0;
+
+    juce::Array<juce::File> old;
+
+    while (auto* entry = ::readdir (dir))
+    {
+        const auto name = juce::String (juce::CharPointer_UTF8 (entry->d_name));
+
+        if (! isDragFileName (name))
+            continue;
+
+        const auto file = folder.getChildFile (name);
+        struct stat info {};
+
+        if (! lstatPath (file, info) || ! S_ISREG (info.st_mode) || info.st_uid != ::getuid())
+            continue;
+
+        const auto modified = (juce::int64) info.st_mtim.tv_sec * 1000 + (juce::int64) (info.st_mtim.tv_nsec / 1000000);
+        const auto ageHours = (double) (nowMillis - modified) * 0.001 / 3600.0;
+
+        if (ageHours > 1.0)
+            old.add (file);
+    }
+
+    ::closedir (dir);
+
+    int deleted = 0;
+
+    for (const auto& file : old)
+        if (::unlink (file.getFullPathName().toRawUTF8()) == 0)
+            ++deleted;
+
+    return deleted;
+}
+
+void purgeOldDragFiles()
+{
+    purgeOldDragFiles (getDragFolder(), juce::Time::currentTimeMillis());
+}
+
+} // namespace zabo

@@ -1,0 +1,44 @@
+#pragma once
+
+// The folder that dragged MIDI files are written into, and its clean-up.
+//
+// The system's temporary folder is shared by every user of a Linux machine, so the files go into
+// a folder of this user's own: "ZABO" under $XDG_RUNTIME_DIR when that is set and private to the
+// user, else "ZABO-<uid>" in the temporary folder. The folder is created with owner-only access
+// and is used only while it is a real directory (not a symlink) owned by this user and closed to
+// everybody else; a folder that fails that test is never written to or cleaned.
+
+#include <juce_core/juce_core.h>
+
+namespace zabo
+{
+
+/** The drag folder of this user (it may not exist yet). */
+juce::File getDragFolder();
+
+/** The choice behind getDragFolder: "ZABO" under the runtime folder when it is usable (set,
+    absolute, a real directory owned by this user with no access for others), else
+    "ZABO-<uid>" inside the temporary folder. */
+juce::File chooseDragFolder (const juce::String& runtimeFolder, const juce::File& temporaryFolder);
+
+/** True when the path is a real directory (not a symlink) owned by this user, with no access
+    for group or others. */
+bool isPrivateFolder (const juce::File& folder);
+
+/** Creates the folder with owner-only access when it is missing, and narrows the access of a
+    folder of ours that is wider. Returns false (and leaves the path alone) when the path is a
+    symlink, not a directory, or belongs to somebody else. */
+bool prepareDragFolder (const juce::File& folder);
+
+/** True for the names this program gives its dragged files ("ZABO ... .mid"). */
+bool isDragFileName (const juce::String& fileName);
+
+/** Deletes the dragged files of this program in the folder that are older than one hour:
+    regular files (not symlinks) of this user whose names are of our naming. Does nothing when
+    the folder is not private (missing, a symlink, somebody else's). Returns the number deleted. */
+int purgeOldDragFiles (const juce::File& folder, juce::int64 nowMillis);
+
+/** Cleans this user's drag folder; the editor calls it once when it opens. */
+void purgeOldDragFiles();
+
+} // namespace zabo

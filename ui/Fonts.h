@@ -1,0 +1,49 @@
+#pragma once
+
+// The three embedded typefaces of the user interface and the cache that shares them between every
+// editor of the process. Every own painter names its font by face and height through these
+// functions, so no text of ours is ever drawn in a system font.
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <map>
+#include <memory>
+
+namespace krv::Fonts
+{
+
+/** Typefaces made from embedded font data, keyed by the address of that data. Used on the
+    message thread only: fonts are asked for while painting and while building an editor. */
+class TypefaceCache
+{
+public:
+    TypefaceCache() = default;
+
+    /** The typeface made from these bytes; made and kept on the first request for this address. */
+    juce::Typeface::Ptr get (const void* data, int size);
+
+    /** How many typefaces this cache has made so far. */
+    int getNumTypefaces() const noexcept   { return (int) typefaces.size(); }
+
+private:
+    std::map<const void*, juce::Typeface::Ptr> typefaces;
+
+    JUCE_DECLARE_NON_COPYABLE (TypefaceCache)
+};
+
+/** The live cache, or a new empty one when none is alive. Any thread. The process keeps only a
+    weak reference, so the cache lives exactly as long as somebody (a look-and-feel) holds it. */
+std::shared_ptr<TypefaceCache> getTypefaceCache();
+
+juce::Typeface::Ptr getTypeface (const void* data, int size);
+
+juce::Typeface::Ptr regularTypeface();
+juce::Typeface::Ptr semiBoldTypeface();
+juce::Typeface::Ptr boldTypeface();
+
+/** A font of the embedded family at the given height. */
+juce::Font regular (float height);
+juce::Font semiBold (float height);
+juce::Font bold (float height);
+
+} // namespace krv::Fonts

@@ -1,0 +1,62 @@
+#pragma once
+
+// The maker's look-and-feel: a small colour table over JUCE's V4 look, the embedded fonts for text
+// buttons, slider text boxes and popup menus, and the knob drawing. Also the process-wide theme flag.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "ui/Fonts.h"
+
+#include <memory>
+
+namespace krv
+{
+
+/** Light (false, at process start) or dark. Written only by the editor's theme switch on the
+    message thread, read by every painter whenever it paints. */
+extern bool darkTheme;
+
+/** Colours every painter of the editor shares. */
+namespace Colours
+{
+    constexpr juce::uint32 accent          = 0xffdc9636;
+    constexpr juce::uint32 accentLight     = 0xffe8b55b;
+    constexpr juce::uint32 cardFill        = 0xff161513;
+    constexpr juce::uint32 cardOutline     = 0xff433c34;
+    constexpr juce::uint32 cardLabel       = 0xff8a8074;
+    constexpr juce::uint32 cardValue       = 0xffe9dac2;
+    constexpr juce::uint32 divider         = 0xff34302a;
+    constexpr juce::uint32 secondaryDark   = 0xffb4ae9f;
+    constexpr juce::uint32 secondaryLight  = 0xff656054;
+    constexpr juce::uint32 panelDark       = 0xff1d1c1b;
+    constexpr juce::uint32 panelLight      = 0xffcac7c0;
+
+    /** Secondary text of the current theme. */
+    inline juce::Colour secondaryText()    { return juce::Colour (darkTheme ? secondaryDark : secondaryLight); }
+    /** The editor's panel background of the current theme. */
+    inline juce::Colour panelBackground()  { return juce::Colour (darkTheme ? panelDark : panelLight); }
+}
+
+class KRVLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    KRVLookAndFeel();
+    ~KRVLookAndFeel() override;
+
+    /** Sets the colour table, reading the theme flag for its two theme-dependent entries.
+        Does not repaint; the caller does. */
+    void applyColours();
+
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    juce::Font getPopupMenuFont() override;
+    juce::Font getLabelFont (juce::Label&) override;
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+
+private:
+    std::shared_ptr<Fonts::TypefaceCache> typefaceCache;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KRVLookAndFeel)
+};
+
+} // namespace krv

@@ -1,0 +1,143 @@
+#include "MidiDragArea.h"
+
+#include "ui/Fonts.h"
+#include "ui/KRVLookAndFeel.h"
+
+namespace zabo
+{
+
+juce::String makeFileUri (const juce::File& file)
+{
+    // RFC 3986: everything but the unreserved characters and the path separator is escaped,
+    // byte by byte of the UTF-8 form.
+    const auto path = file.getFullPathName();
+    juce::String uri ("file://");
+    juce::MemoryOutputStream escaped;
+
+    for (auto* p = path.toRawUTF8(); *p != 0; ++p)
+    {
+        const auto c = (unsigned char) *p;
+
+        if (juce::CharacterFunctions::isLetterOrDigit ((char) c) && c < 128)
+            escaped.writeByte ((char) c);
+        else if (c == '/' || c == '-' || c == '.' || c == '_' || c == '~')
+            escaped.writeByte ((char) c);
+        else
+            escaped << "%" << juce::String::toHexString ((int) c).paddedLeft ('0', 2).toUpperCase();
+    }
+
+    return uri + escaped.toString();
+}
+
+bool startExternalFileDrag (const juce::File& file, std::function<void()> onFinished, juce::Component* source)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return false;
+
+    // JUCE's X11 drag puts "file://" in front of a bare path without escaping it, so a name with
+    // spaces would reach the drop target as a broken URI; an entry that is already a URI is
+    // passed through unchanged.
+   #if JUCE_LINUX || JUCE_BSD
+    const auto entry = makeFileUri (file);
+   #else
+    const auto entry = file.getFullPathName();
+   #endif
+
+    return juce::DragAndDropContainer::performExternalDragDropOfFiles (juce::StringArray (entry), false,
+                                                                       source, std::move (onFinished));
+}
+
+//==============================================================================
+MidiDragArea::MidiDragArea (std::function<juce::File()> makeDragFile)
+    : getDragFile (std::move (makeDragFile))
+{
+    setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+}
+
+MidiDragArea::~MidiDragArea() = default;
+
+void MidiDragArea::mouseEnter (const juce::MouseEvent&)
+{
+    hovered = true;
+    repaint();
+}
+
+void MidiDragArea::mouseExit (const juce::MouseEvent&)
+{
+    hovered = false;
+    repaint();
+}
+
+void MidiDragArea::mouseDown (const juce::MouseEvent&)
+{
+    dragging = false;
+    dragTriedThisPress = false;
+    repaint();
+}
+
+void MidiDragArea::mouseUp (const juce::MouseEvent&)
+{
+    dragging = false;
+    repaint();
+}
+
+void MidiDragArea::mouseDrag (const juce::MouseEvent& e)
+{
+    if (dragging || dragTriedThisPress || getDragFile == nullptr || e.getDistanceFromDragStart() < 4)
+        return;
+
+    dragTriedThisPress = true;
+    const auto file = getDragFile();
+
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return;
+
+    dragging = true;
+    repaint();
+
+    const bool started = startExternalFileDrag (file, [safeThis = juce::Component::SafePointer<MidiDragArea> (this)]
+    {
+        if (auto* area = safeThis.getComponent())
+        {
+            area->dragging = false;
+            area->repaint();
+        }
+    }, this);
+
+    if (! started)
+    {
+        dragging = false;
+        repaint();
+    }
+}
+
+void MidiDragArea::paint (juce::Graphics& g)
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+    const auto active = hovered || dragging;
+
+    const juce::Rectangle<float> r (0.5f, 0.5f, (float) juce::jmax (w - 1, 0), (float) juce::jmax (h - 1, 0));
+    g.setColour (juce::Colour (krv::Colours::cardFill));
+    g.fillRoundedRectangle (r, 4.0f);
+    g.setColour (juce::Colour (active ? krv::Colours::accent : krv::Colours::cardOutline));
+    g.drawRoundedRectangle (r, 4.0f, active ? 1.6f : 1.0f);
+
+    const auto iw = (float) juce::jmax (w - 1 - 32, 0);
+    const auto ih = (float) juce::jmax (h - 1, 0);
+    const auto iconW = juce::jmin (iw, 20.0f);
+    const auto gap = juce::jmin (iw - iconW, 6.0f);
+
+    g.setColour (juce::Colour (active ? krv::Colours::accent : krv::Colours::cardLabel));
+
+    for (int k = -1; k <= 1; ++k)
+        g.fillRect (juce::Rectangle<float> (18.5f, (ih * 0.5f + 0.5f) - 1.0f + (float) k * 5.5f, 14.0f, 2.0f));
+
+    g.setColour (juce::Colour (active ? krv::Colours::cardValue : krv::Colours::cardLabel));
+    g.setFont (krv::Fonts::bold (15.0f));
+    g.drawText (dragging ? "DROP IT IN YOUR DAW" : "DRAG MIDI OUT",
+                juce::Rectangle<float> (16.5f + iconW + gap, 0.5f, iw - iconW - gap, ih),
+                juce::Justification::centredLeft, true);
+}
+
+} // namespace zabo

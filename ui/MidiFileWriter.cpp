@@ -1,0 +1,188 @@
+#include "MidiFileWriter.h"
+
+#include "generator/Vocabulary.h"
+#include "processor/SortAndTrimNotes.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cerrno>
+#include <cstdio>
+
+namespace zabo
+{
+
+Pattern transposeIntoRange (const Pattern& pattern, int32_t shift)
+{
+    auto copy = pattern;
+
+    if (shift == 0 || copy.notes.empty())
+        return copy;
+
+    auto lo = copy.notes.front().pitch;
+    auto hi = lo;
+
+    for (const auto& note : copy.notes)
+    {
+        lo = std::min (lo, note.pitch);
+        hi = std::max (hi, note.pitch);
+    }
+
+    const auto apply = [&copy] (int32_t by)
+    {
+        for (auto& note : copy.notes)
+            note.pitch += by;
+        return copy;
+    };
+
+    while (shift > 0)
+    {
+        if (hi + shift <= 127)
+            return apply (shift);
+
+        shift -= 12;
+    }
+
+    while (shift < 0)
+    {
+        if (lo + shift >= 0)
+            return apply (shift);
+
+        shift += 12;
+    }
+
+    if (shift != 0 && hi + shift > 127)
+        return copy;
+
+    return apply (shift);
+}
+
+juce::String makeDragFileName (const Pattern& pattern, int32_t key, int32_t scale)
+{
+    const auto k = ((key % 12) + 12) % 12;
+    const auto note = juce::String (noteName (k)).replace ("#", "-sharp");
+    const auto scaleText = juce::String (scaleDisplayName (scale)).toLowerCase().replace (" ", "-");
+
+    const auto name = "ZABO " + note + " " + scaleText + " "
+                    + juce::String (pattern.bars) + (pattern.bars == 1 ? "bar " : "bars ")
+                    + juce::String (pattern.seed) + ".mid";
+
+    return juce::File::createLegalFileName (name);
+}
+
+double dragFileTempo (double bpm) noexcept
+{
+    return (bpm < 20.0 || bpm > 400.0 || std::isnan (bpm)) ? 126.0 : bpm;
+}
+
+juce::MidiMessageSequence buildDragSequence (const Pattern& pattern, double bpm)
+{
+    juce::MidiMessageSequence sequence;
+
+    const auto at = [] (juce::MidiMessage message, juce::int64 tick)
+    {
+        message.setTimeStamp ((double) tick);
+        return message;
+    };
+
+    const auto microsPerQuarter = (int) std::lround (60000000.0 / dragFileTempo (bpm));
+    sequence.addEvent (at (juce::MidiMessage::textMetaEvent (3, "ZABO bassline"), 0));
+    sequence.addEvent (at (juce::MidiMessage::tempoMetaEvent (microsPerQuarter), 0));
+
+    auto notes = pattern.notes;
+    sortAndTrimNotes (notes);
+
+    const auto length = (juce::int64) pattern.lengthTicks;
+
+    for (const auto& note : notes)
+    {
+        const auto start = (juce::int64) note.startTick;
+        const auto limit = start + 1 < length ? length : start + 1;
+        const auto end = std::min (start + (juce::int64) note.lengthTicks, limit);
+        const auto key = note.pitch & 0x7f;
+        const auto velocity = (juce::uint8) juce::jlimit (1, 127, (int) note.velocity);
+
+        sequence.addEvent (at (juce::MidiMessage::noteOn (1, key, velocity), start));
+        sequence.addEvent (at (juce::MidiMessage::noteOff (1, key, (juce::uint8) 0), end));
+    }
+
+    sequence.updateMatchedPairs();
+    sequence.addEvent (at (juce::MidiMessage::endOfTrack(), length));
+    sequence.sort();
+    return sequence;
+}
+
+bool writeDragMidiFile (const Pattern& pattern, const juce::File& target, double bpm)
+{
+    if (target.getFullPathName().isEmpty())
+        return false;
+
+    juce::MidiFile midiFile;
+    midiFile.setTicksPerQuarterNote (ticksPerQuarter);
+    midiFile.addTrack (buildDragSequence (pattern, bpm));
+
+    juce::MemoryOutputStream bytes;
+
+    if (! midiFile.writeTo (bytes, 1))
+        return false;
+
+    // A fresh temporary name beside the target (same folder, so the final rename is atomic),
+    // created exclusively: never an existing file or a symlink, never appended to.
+    const auto folder = target.getParentDirectory();
+    juce::File temp;
+
+    for (int attempt = 0; attempt < 16 && temp == juce::File(); ++attempt)
+    {
+        const auto candidate = folder.getChildFile (target.getFileNameWithoutExtension() + " temp"
+                                                    + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())
+                                                    + ".mid");
+        const auto fd = ::open (candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+
+        if (fd >= 0)
+        {
+            ::close (fd);
+            temp = candidate;
+        }
+        else if (errno != EEXIST)
+        {
+            return false;
+        }
+    }
+
+    if (temp == juce::File())
+        return false;
+
+    const auto discard = [&temp]
+    {
+        ::unlink (temp.getFullPathName().toRawUTF8());
+        return false;
+    };
+
+    {
+        juce::FileOutputStream out (temp, 32768);
+
+        if (! out.openedOk() || out.getPosition() != 0)
+            return discard();
+
+        if (! out.write (bytes.getData(), bytes.getDataSize()))
+            return discard();
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return discard();
+    }
+
+    // The stream is closed; what is on disk must be the whole file.
+    if (temp.getSize() != (juce::int64) bytes.getDataSize())
+        return discard();
+
+    if (std::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        return discard();
+
+    return true;
+}
+
+} // namespace zabo
