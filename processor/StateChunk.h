@@ -1,0 +1,33 @@
+#pragma once
+
+// The pure parts of the processor's state chunk: reading the chunk's binary form and the rules
+// that turn stored values back into settings. The chunk is outside input (a host hands back
+// whatever its project file holds), so every rule here maps any text to a defined value.
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace zabo
+{
+
+/** The XML of a chunk in the form juce::AudioProcessor::copyXmlToBinary writes (magic number,
+    length, UTF-8 text, zero byte), or null when the chunk is not one: too short, another magic
+    number, a length below 1, larger than maxBytes, text that does not parse, or nesting no file
+    of ours has. A length beyond the chunk reads only what the chunk holds. */
+std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes, int maxBytes);
+
+/** The seed a chunk restores: the stored integer, at least 1. Values above 999999 are kept as
+    they are; a number beyond the 32-bit range is no seed ZABO ever wrote and gives 1. */
+int32_t restoredSeed (const juce::String& storedText);
+
+/** The octave choice (0..3) of a stored MIDI base note: 24, 36, 48, 60 give 0..3; any other
+    value (midi - 18) / 12 truncated toward zero, limited to 0..3. */
+int octaveIndexFromStoredMidi (int64_t midi) noexcept;
+
+/** The panel scale a chunk restores: the stored number limited to 0.75..1.25, 1.0 when it is
+    not a finite number. */
+float restoredPanelScale (const juce::String& storedText);
+
+} // namespace zabo

@@ -1,0 +1,205 @@
+// The processor's state chunk: what the host stores in its project (or the standalone wrapper in
+// its settings file) and hands back to restore an instance.
+
+#include "ZaboAudioProcessor.h"
+
+#include "generator/Vocabulary.h"
+#include "processor/InputSanitising.h"
+#include "processor/StateChunk.h"
+
+#include <cmath>
+
+namespace zabo
+{
+
+namespace
+{
+    const juce::Identifier paramType ("PARAM");
+    const juce::Identifier idKey ("id");
+    const juce::Identifier valueKey ("value");
+
+    juce::ValueTree findParameterChild (const juce::ValueTree& state, const juce::String& id)
+    {
+        for (const auto& child : state)
+            if (child.hasType (paramType) && child[idKey].toString() == id)
+                return child;
+
+        return {};
+    }
+
+    /** The "value" a PARAM child holds as a number, or NaN when it holds none or not a finite one. */
+    double storedParameterValue (const juce::ValueTree& child)
+    {
+        if (! child.hasProperty (valueKey))
+            return std::nan ("");
+
+        return readFiniteDouble (child[valueKey].toString(), std::nan (""));
+    }
+
+    juce::AudioParameterChoice* choiceParameter (juce::AudioProcessorValueTreeState& apvts, const char* id)
+    {
+        return dynamic_cast<juce::AudioParameterChoice*> (apvts.getParameter (id));
+    }
+
+    void setChoiceIndex (juce::AudioParameterChoice& parameter, int index)
+    {
+        if (index != parameter.getIndex())
+            parameter = index;
+    }
+}
+
+void ZaboAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = apvts.copyState();
+
+    // Every parameter's value goes into the chunk, also for a parameter whose PARAM child came
+    // from a restored chunk without it (the tree then holds the child but not yet its value).
+    for (auto* p : getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
+
+        if (parameter == nullptr)
+            continue;
+
+        auto child = findParameterChild (state, parameter->paramID);
+
+        if (! child.isValid())
+        {
+            child = juce::ValueTree (paramType);
+            child.setProperty (idKey, parameter->paramID, nullptr);
+            state.appendChild (child, nullptr);
+        }
+
+        if (! child.hasProperty (valueKey))
+            child.setProperty (valueKey, rawValue (parameter->paramID.toRawUTF8()), nullptr);
+    }
+
+    state.setProperty ("zaboSeed", (int) seed.load(), nullptr);
+    state.setProperty ("zaboDark", darkMode, nullptr);
+    state.setProperty ("zaboTooltips", tooltipsEnabled, nullptr);
+    state.setProperty ("zaboScale", (double) panelScale, nullptr);
+
+    if (apvts.getParameter ("genre") != nullptr)
+        state.setProperty ("zaboGenre", juce::String (genreId (rawIndex ("genre"))), nullptr);
+
+    if (apvts.getParameter ("baseOctave") != nullptr)
+        state.setProperty ("zaboOctaveMidi", octaveMidiFromIndex (rawIndex ("baseOctave")), nullptr);
+
+   #if ZABO_STANDALONE_BUILD
+    if (apvts.getParameter ("dragOctave") != nullptr)
+        state.setProperty ("zaboDragOctaveMidi", octaveMidiFromIndex (rawIndex ("dragOctave")), nullptr);
+
+    state.setProperty ("zaboDrums", drumsEnabled.load(), nullptr);
+    state.setProperty ("zaboSync", followProject.load(), nullptr);
+   #endif
+
+    if (hasMidiSource())
+    {
+        state.setProperty ("zaboSource", MidiStyleModel::toStateText (styleModel), nullptr);
+        state.setProperty ("zaboSourceName", styleModel.sourceName, nullptr);
+    }
+    else
+    {
+        state.removeProperty ("zaboSource", nullptr);
+        state.removeProperty ("zaboSourceName", nullptr);
+    }
+
+    if (! pins.empty())
+        state.setProperty ("zaboPins", pinsToStateText (pins), nullptr);
+    else
+        state.removeProperty ("zaboPins", nullptr);
+
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void ZaboAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = readStateXml (data, sizeInBytes, maxStateChunkBytes);
+
+    if (xml == nullptr)
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (! tree.isValid() || ! tree.hasType (apvts.state.getType()))
+        return;
+
+    // Before the tree replaces the parameters' tree: a parameter without a PARAM child keeps its
+    // value (and the child is added holding it), and a stored value that is not a finite number
+    // becomes the parameter's default.
+    for (auto* p : getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
+
+        if (parameter == nullptr)
+            continue;
+
+        auto child = findParameterChild (tree, parameter->paramID);
+
+        if (! child.isValid())
+        {
+            child = juce::ValueTree (paramType);
+            child.setProperty (idKey, parameter->paramID, nullptr);
+            child.setProperty (valueKey, rawValue (parameter->paramID.toRawUTF8()), nullptr);
+            tree.appendChild (child, nullptr);
+        }
+        else if (! std::isfinite (storedParameterValue (child)))
+        {
+            child.setProperty (valueKey, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+        }
+    }
+
+    apvts.replaceState (tree);
+
+    seed = tree.hasProperty ("zaboSeed") ? restoredSeed (tree["zaboSeed"].toString()) : 1;
+    pins = pinsFromStateText (tree["zaboPins"].toString());
+
+    const auto sourceText = tree["zaboSource"].toString();
+
+    if (sourceText.isEmpty())
+        styleModel = MidiStyleModel();
+    else
+        styleModel = MidiStyleModel::fromStateText (sourceText, tree.getProperty ("zaboSourceName", "MIDI").toString());
+
+    if (auto* genre = choiceParameter (apvts, "genre"))
+    {
+        const auto id = tree["zaboGenre"].toString();
+
+        if (id.isNotEmpty())
+        {
+            const auto index = genreIndexFromId (id.toRawUTF8());
+
+            if (index < genre->choices.size())
+                setChoiceIndex (*genre, index);
+        }
+    }
+
+    if (auto* baseOctave = choiceParameter (apvts, "baseOctave"))
+    {
+        // A chunk written before the key existed counted the octave choice from C3.
+        const auto midi = tree.hasProperty ("zaboOctaveMidi") ? readLeadingInt64 (tree["zaboOctaveMidi"].toString())
+                                                              : (int64_t) (baseOctave->getIndex() + 3) * 12;
+        setChoiceIndex (*baseOctave, octaveIndexFromStoredMidi (midi));
+    }
+
+   #if ZABO_STANDALONE_BUILD
+    if (auto* dragOctave = choiceParameter (apvts, "dragOctave"))
+        if (tree.hasProperty ("zaboDragOctaveMidi"))
+            setChoiceIndex (*dragOctave, octaveIndexFromStoredMidi (readLeadingInt64 (tree["zaboDragOctaveMidi"].toString())));
+   #endif
+
+    darkMode = (bool) tree.getProperty ("zaboDark", false);
+    tooltipsEnabled = (bool) tree.getProperty ("zaboTooltips", true);
+    panelScale = tree.hasProperty ("zaboScale") ? restoredPanelScale (tree["zaboScale"].toString()) : 1.0f;
+
+   #if ZABO_STANDALONE_BUILD
+    drumsEnabled = (bool) tree.getProperty ("zaboDrums", false);
+    followProject = (bool) tree.getProperty ("zaboSync", true);
+   #endif
+
+    regenerate();
+    rollStore.pushHistory (readSettings());
+}
+
+} // namespace zabo
