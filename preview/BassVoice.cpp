@@ -22,6 +22,11 @@ void BassVoice::prepare (double newSampleRate)
     ampEnvelope.applySettings (ampSettings);
     filterEnvelope.applySettings (filterSettings);
 
+    // The voice starts silent: a note that sounded before is not replayed from the sample's
+    // start with nobody left to end it.
+    ampEnvelope.silence();
+    filterEnvelope.silence();
+
     ratio.reset ((int) std::floor (glide / 1000.0 * sampleRate));
     ratio.setCurrentAndTargetValue (1.0);
     level.reset ((int) std::floor (sampleRate * 0.006));

@@ -40,6 +40,9 @@ public:
     /** Starts the release from the current output, unless idle. */
     void release() noexcept;
 
+    /** Goes idle at once, with output 0. */
+    void silence() noexcept { state = idle; phase = 0.0f; output = 0.0f; }
+
     /** Advances one sample and returns the new output. */
     float tick() noexcept;
 

@@ -1,18 +1,237 @@
-// The standalone build's audio-thread side of the processor: the preview.
+// The standalone build's audio-thread side of the processor: the preview. Loops the published
+// line through the bass voice, optionally over the drum groove, on the host's transport or on
+// its own 126 BPM clock, and fades the output for the mute switch.
 #include "processor/ZaboAudioProcessor.h"
+
+#include "generator/BasslineGenerator.h"
+#include "processor/SoundCatalogue.h"
+
+#include <algorithm>
 
 namespace zabo
 {
 
-void ZaboAudioProcessor::prepareToPlay (double, int) {}
+namespace
+{
+    // Equal offsets keep their order (a note-off before the note-on on the same sample).
+    void sortByOffset (std::vector<NoteEvent>& events) noexcept
+    {
+        for (size_t i = 1; i < events.size(); ++i)
+        {
+            const auto e = events[i];
+            auto j = i;
+
+            for (; j > 0 && events[j - 1].sampleOffset > e.sampleOffset; --j)
+                events[j] = events[j - 1];
+
+            events[j] = e;
+        }
+    }
+}
+
+void ZaboAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    const auto rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+
+    previewSequencer.prepare (rate);
+    bassVoice.prepare (rate);
+    bassVoice.applyPreviewSettings();
+    drumGroove.prepare (rate);
+    currentSoundIndex = -1;     // the next block picks the sound again
+    noteEvents.clear();
+    drumEvents.clear();
+    lastHostPlaying = false;
+    muteGain = muted.load (std::memory_order_relaxed) ? 0.0f : 1.0f;
+}
+
+void ZaboAudioProcessor::updateSoundParameters()
+{
+    const auto count = (int) bassSamples.size();
+    auto index = juce::roundToInt (rawValue ("sound"));
+    index = index < 0 ? 0 : std::min (index, std::max (count - 1, 0));
+
+    if (count > 0 && index != currentSoundIndex)
+    {
+        bassVoice.setSample (&bassSamples[(size_t) index]);
+        currentSoundIndex = index;
+    }
+
+    bassVoice.setGain (juce::jlimit (0.0f, 1.5f, rawValue ("volume")));
+    drumGroove.level = drumsEnabled.load (std::memory_order_relaxed)
+                         ? juce::jlimit (0.0f, 1.0f, rawValue ("drumLevel"))
+                         : 0.0f;
+}
 
 void ZaboAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    juce::ScopedNoDenormals noDenormals;
     buffer.clear();
+
+    const auto n = buffer.getNumSamples();
+
+    if (n <= 0)
+        return;
+
+    // The host's transport. Without a position in quarter notes the host counts as stopped.
+    bool playing = false;
+    double ppq = 0.0;
+
+    if (auto* head = getPlayHead())
+    {
+        if (const auto position = head->getPosition())
+        {
+            if (const auto bpm = position->getBpm())
+                hostBpm.store (*bpm, std::memory_order_relaxed);
+
+            if (const auto quarterNotes = position->getPpqPosition())
+            {
+                ppq = *quarterNotes;
+                playing = position->getIsPlaying();
+            }
+        }
+    }
+
+    auto& sequencer = previewSequencer;
+    const auto follow = followProject.load (std::memory_order_relaxed);
+    sequencer.sync = follow;
+    sequencer.hostPlaying = playing;
+    sequencer.hostPpq = ppq;
+    sequencer.setTempo (hostBpm.load (std::memory_order_relaxed));
+    sequencer.setSwingTicks (BasslineGenerator::swingTicks (rawValue ("swing")));
+
+    updateSoundParameters();
+
+    noteEvents.clear();
+    drumEvents.clear();
+
+    // A host start or stop sets the request once; the user may change it in between. The store
+    // sets the host's state outright, and the editor flips the flag with a compare-exchange, so
+    // neither side's change is lost.
+    if (follow && playing != lastHostPlaying)
+        previewPlayRequest.store (playing, std::memory_order_relaxed);
+
+    lastHostPlaying = playing;
+
+    const auto request = previewPlayRequest.load (std::memory_order_relaxed);
+
+    if (request && ! sequencer.running)
+    {
+        sequencer.start();
+    }
+    else if (! request && sequencer.running)
+    {
+        sequencer.stop (noteEvents);
+        drumGroove.stopAll();
+    }
+
+    const auto& line = acquirePublishedPattern();
+    sequencer.followLine (line, noteEvents);
+
+    // The block is sequenced in runs of at most half a loop, so the reserved event lists hold
+    // every event of a run however long the block, however fast the tempo.
+    const auto maxRun = sequencer.maxSamplesPerCall (line);
+
+    for (int runStart = 0; runStart < n;)
+    {
+        const auto runLength = std::min (n - runStart, maxRun);
+
+        if (runStart > 0)
+        {
+            noteEvents.clear();
+            drumEvents.clear();
+        }
+
+        sequencer.process (line, runLength, noteEvents, drumEvents);
+
+        // Bass: render between events so each one lands on its sample.
+        sortByOffset (noteEvents);
+        auto cursor = 0;
+
+        for (const auto& e : noteEvents)
+        {
+            const auto pos = juce::jlimit (0, runLength, (int) e.sampleOffset);
+
+            if (pos > cursor)
+            {
+                bassVoice.render (buffer, runStart + cursor, pos - cursor);
+                cursor = pos;
+            }
+
+            if (e.noteOn)
+                bassVoice.noteOn (e.pitch, e.velocity, e.slide, e.velocity > 0.82f);
+            else
+                bassVoice.noteOff();
+        }
+
+        bassVoice.render (buffer, runStart + cursor, runLength - cursor);
+
+        // Drums: restart the voices that hit on each step.
+        cursor = 0;
+
+        for (const auto& e : drumEvents)
+        {
+            const auto pos = juce::jlimit (0, runLength, (int) e.sampleOffset);
+
+            if (pos > cursor)
+            {
+                drumGroove.render (buffer, runStart + cursor, pos - cursor);
+                cursor = pos;
+            }
+
+            for (int voice = DrumGroove::kick; voice < DrumGroove::numVoices; ++voice)
+                if (DrumGroove::hasHit (voice, e.step))
+                    drumGroove.trigger (voice);
+        }
+
+        drumGroove.render (buffer, runStart + cursor, runLength - cursor);
+
+        runStart += runLength;
+
+        // A host runs on through the block: the next run compares against where it is by then.
+        sequencer.hostPpq += runLength * sequencer.tempo / 60.0 / sequencer.sampleRate;
+    }
+
+    previewRunning.store (sequencer.running, std::memory_order_relaxed);
+    playheadFraction.store (sequencer.playheadFraction, std::memory_order_relaxed);
+
+    // Mute: a 5 ms linear fade whatever the block size; while muted the output stays at 0.
+    const auto target = muted.load (std::memory_order_relaxed) ? 0.0f : 1.0f;
+
+    if (muteGain != target || target == 0.0f)
+    {
+        const auto ramp = std::max (1, (int) (getSampleRate() * 0.005));
+        const auto delta = (float) n / (float) ramp;
+        const auto newGain = muteGain < target ? std::min (target, muteGain + delta)
+                                               : std::max (target, muteGain - delta);
+
+        if (! buffer.hasBeenCleared())
+            buffer.applyGainRamp (0, n, muteGain, newGain);
+
+        muteGain = newGain;
+    }
 }
 
-void ZaboAudioProcessor::loadBassSounds() {}
-void ZaboAudioProcessor::loadDrumSamples() {}
-void ZaboAudioProcessor::updateSoundParameters() {}
+void ZaboAudioProcessor::loadBassSounds()
+{
+    const auto& sounds = SoundCatalogue::getBassSounds();
+    bassSamples.resize (sounds.size());
+
+    // Sample i belongs to entry i, so the "sound" choice index is the sample index.
+    for (size_t i = 0; i < sounds.size(); ++i)
+        if (sounds[i].data != nullptr)
+            decodeBassSample (bassSamples[i], sounds[i].data, sounds[i].size, formatManager, sounds[i].name);
+}
+
+void ZaboAudioProcessor::loadDrumSamples()
+{
+    for (int voice = DrumGroove::kick; voice < DrumGroove::numVoices; ++voice)
+    {
+        int size = 0;
+        const auto* data = SoundCatalogue::getResourceByFileName (DrumGroove::resourceNameFor (voice), size);
+
+        if (data != nullptr)
+            drumGroove.loadSample (voice, data, size, formatManager);
+    }
+}
 
 } // namespace zabo

@@ -90,6 +90,17 @@ void PreviewSequencer::endHeldNote (NoteEvents& noteEvents, int32_t sampleOffset
     }
 }
 
+void PreviewSequencer::followLine (const Pattern& line, NoteEvents& noteEvents) noexcept
+{
+    // A published line lives in its own ring slot until the audio thread lets go of it, so a
+    // new line always comes at another address.
+    if (&line != currentLine)
+    {
+        endHeldNote (noteEvents, 0);
+        currentLine = &line;
+    }
+}
+
 int PreviewSequencer::maxSamplesPerCall (const Pattern& line) const noexcept
 {
     const auto tps = ticksPerSampleFor (tempo, sampleRate);
