@@ -27,6 +27,55 @@ namespace
             events[j] = e;
         }
     }
+
+    // Renders one run of a block: the voice and the groove play in stretches between events, so
+    // each event lands on its sample.
+    void renderRun (BassVoice& voice, DrumGroove& groove, std::vector<NoteEvent>& noteEvents,
+                    const std::vector<DrumStepEvent>& drumEvents, juce::AudioBuffer<float>& buffer,
+                    int runStart, int runLength) noexcept
+    {
+        sortByOffset (noteEvents);
+        auto cursor = 0;
+
+        for (const auto& e : noteEvents)
+        {
+            const auto pos = juce::jlimit (0, runLength, (int) e.sampleOffset);
+
+            if (pos > cursor)
+            {
+                voice.render (buffer, runStart + cursor, pos - cursor);
+                cursor = pos;
+            }
+
+            // The voice is monophonic: any note-off releases it. Velocity 105 and up is an accent.
+            if (e.noteOn)
+                voice.noteOn (e.pitch, e.velocity, e.slide, e.velocity > 0.82f);
+            else
+                voice.noteOff();
+        }
+
+        // Also without events, so a released note rings out after a stop.
+        voice.render (buffer, runStart + cursor, runLength - cursor);
+
+        cursor = 0;
+
+        for (const auto& e : drumEvents)
+        {
+            const auto pos = juce::jlimit (0, runLength, (int) e.sampleOffset);
+
+            if (pos > cursor)
+            {
+                groove.render (buffer, runStart + cursor, pos - cursor);
+                cursor = pos;
+            }
+
+            for (int v = DrumGroove::kick; v < DrumGroove::numVoices; ++v)
+                if (DrumGroove::hasHit (v, e.step))
+                    groove.trigger (v);
+        }
+
+        groove.render (buffer, runStart + cursor, runLength - cursor);
+    }
 }
 
 void ZaboAudioProcessor::prepareToPlay (double sampleRate, int)
@@ -128,68 +177,11 @@ void ZaboAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     sequencer.followLine (line, noteEvents);
 
     // The block is sequenced in runs of at most half a loop, so the reserved event lists hold
-    // every event of a run however long the block, however fast the tempo.
-    const auto maxRun = sequencer.maxSamplesPerCall (line);
-
-    for (int runStart = 0; runStart < n;)
+    // every event of a run however long the block and however fast the tempo.
+    sequencer.processInRuns (line, n, noteEvents, drumEvents, [this, &buffer] (int runStart, int runLength)
     {
-        const auto runLength = std::min (n - runStart, maxRun);
-
-        if (runStart > 0)
-        {
-            noteEvents.clear();
-            drumEvents.clear();
-        }
-
-        sequencer.process (line, runLength, noteEvents, drumEvents);
-
-        // Bass: render between events so each one lands on its sample.
-        sortByOffset (noteEvents);
-        auto cursor = 0;
-
-        for (const auto& e : noteEvents)
-        {
-            const auto pos = juce::jlimit (0, runLength, (int) e.sampleOffset);
-
-            if (pos > cursor)
-            {
-                bassVoice.render (buffer, runStart + cursor, pos - cursor);
-                cursor = pos;
-            }
-
-            if (e.noteOn)
-                bassVoice.noteOn (e.pitch, e.velocity, e.slide, e.velocity > 0.82f);
-            else
-                bassVoice.noteOff();
-        }
-
-        bassVoice.render (buffer, runStart + cursor, runLength - cursor);
-
-        // Drums: restart the voices that hit on each step.
-        cursor = 0;
-
-        for (const auto& e : drumEvents)
-        {
-            const auto pos = juce::jlimit (0, runLength, (int) e.sampleOffset);
-
-            if (pos > cursor)
-            {
-                drumGroove.render (buffer, runStart + cursor, pos - cursor);
-                cursor = pos;
-            }
-
-            for (int voice = DrumGroove::kick; voice < DrumGroove::numVoices; ++voice)
-                if (DrumGroove::hasHit (voice, e.step))
-                    drumGroove.trigger (voice);
-        }
-
-        drumGroove.render (buffer, runStart + cursor, runLength - cursor);
-
-        runStart += runLength;
-
-        // A host runs on through the block: the next run compares against where it is by then.
-        sequencer.hostPpq += runLength * sequencer.tempo / 60.0 / sequencer.sampleRate;
-    }
+        renderRun (bassVoice, drumGroove, noteEvents, drumEvents, buffer, runStart, runLength);
+    });
 
     previewRunning.store (sequencer.running, std::memory_order_relaxed);
     playheadFraction.store (sequencer.playheadFraction, std::memory_order_relaxed);

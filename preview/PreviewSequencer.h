@@ -7,6 +7,7 @@
 #include "generator/GeneratorTypes.h"
 #include "processor/NoteEvent.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -54,6 +55,33 @@ public:
 
     /** Appends the block's events to both lists and advances the position. */
     void process (const Pattern& line, int numSamples, NoteEvents& noteEvents, DrumEvents& drumEvents) noexcept;
+
+    /** Sequences a block of any length in runs of at most maxSamplesPerCall samples: for each run,
+        empties the lists (after the first run, so events written before the call stay in it),
+        appends the run's events and calls onRun (first sample of the run, run length) while
+        they are in the lists. A followed host is taken to run on through the block. */
+    template <typename RunCallback>
+    void processInRuns (const Pattern& line, int numSamples, NoteEvents& noteEvents, DrumEvents& drumEvents,
+                        RunCallback&& onRun)
+    {
+        const auto maxRun = maxSamplesPerCall (line);
+
+        for (int runStart = 0; runStart < numSamples;)
+        {
+            const auto runLength = std::min (numSamples - runStart, maxRun);
+
+            if (runStart > 0)
+            {
+                noteEvents.clear();
+                drumEvents.clear();
+            }
+
+            process (line, runLength, noteEvents, drumEvents);
+            onRun (runStart, runLength);
+            runStart += runLength;
+            hostPpq += runLength * tempo / 60.0 / sampleRate;
+        }
+    }
 
     /** Appends the events whose ticks fall in one segment's window and moves the position to its end. */
     void collectEvents (const Pattern& line, int firstSample, int numSamples, double ticksPerSample,
