@@ -1,0 +1,167 @@
+// The bass voice on synthetic sounds: pitch ratio, glide, the fade between notes, accent,
+// release and the fade at the end of a file.
+
+#include "preview/BassVoice.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace zabo;
+
+namespace
+{
+
+BassSample constantSample (int length, double rate = 44100.0, float value = 0.5f)
+{
+    BassSample s;
+    s.samples.setSize (1, length);
+    s.samples.clear();
+
+    for (int i = 0; i < length; ++i)
+        s.samples.setSample (0, i, value);
+
+    s.sampleRate = rate;
+    s.rootNote = 36;
+    return s;
+}
+
+struct VoiceRig
+{
+    explicit VoiceRig (const BassSample& sound, double rate = 44100.0)
+    {
+        voice.prepare (rate);
+        voice.applyPreviewSettings();
+        voice.setGain (1.0f);
+        voice.setSample (&sound);
+    }
+
+    /** Renders n samples and returns them (left channel). */
+    std::vector<float> render (int n)
+    {
+        juce::AudioBuffer<float> buffer (2, n);
+        buffer.clear();
+        voice.render (buffer, 0, n);
+        return { buffer.getReadPointer (0), buffer.getReadPointer (0) + n };
+    }
+
+    BassVoice voice;
+};
+
+} // namespace
+
+TEST (BassVoice, PitchRatioShiftsTheRootByTheNoteAndTheRateRatio)
+{
+    const struct { double fileRate, deviceRate; int pitch; double expected; } cases[] = {
+        { 44100.0, 48000.0, 48, 1.8375 },
+        { 44100.0, 44100.0, 36, 1.0 },
+        { 44100.0, 44100.0, 43, std::pow (2.0, 7.0 / 12.0) },
+        { 48000.0, 44100.0, 24, 0.5 * 48000.0 / 44100.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto sound = constantSample (16, c.fileRate);
+        VoiceRig rig (sound, c.deviceRate);
+        EXPECT_NEAR (rig.voice.pitchRatio (c.pitch), c.expected, 1e-12) << c.pitch << " at " << c.deviceRate;
+    }
+
+    BassVoice silent;
+    silent.prepare (48000.0);
+    EXPECT_EQ (silent.pitchRatio (60), 1.0);
+}
+
+TEST (BassVoice, SlideGlidesLinearlyOverTheGlideTimeWithoutRestarting)
+{
+    const auto sound = constantSample (100000);
+    VoiceRig rig (sound);
+    const auto target = std::pow (2.0, 7.0 / 12.0);
+
+    rig.voice.noteOn (36, 0.8f, false, false);
+    rig.render (1000);
+    const auto positionBefore = rig.voice.getPosition();
+
+    rig.voice.noteOn (43, 0.8f, true, false);
+    rig.render (992);       // half of floor (44100 * 0.045) = 1984 samples
+    EXPECT_NEAR (rig.voice.getCurrentRatio(), 1.0 + (target - 1.0) * 0.5, 1e-9);
+    rig.render (992);
+    EXPECT_NEAR (rig.voice.getCurrentRatio(), target, 1e-12);
+    EXPECT_GT (rig.voice.getPosition(), positionBefore + 1984.0);    // the sample played on
+    EXPECT_EQ (rig.voice.getPitch(), 43);
+}
+
+TEST (BassVoice, ANewNoteFadesTheSoundingOneOutFirstAndANoteOffDropsIt)
+{
+    const auto sound = constantSample (100000);
+
+    {
+        VoiceRig rig (sound);
+        rig.voice.noteOn (36, 0.8f, false, false);
+        rig.render (1000);
+        rig.voice.noteOn (40, 0.8f, false, false);
+        rig.render (66);    // 1.5 ms at 44.1 kHz is 66.15 samples: still fading out
+        EXPECT_EQ (rig.voice.getPitch(), 36);
+        rig.render (1);
+        EXPECT_EQ (rig.voice.getPitch(), 40);
+        EXPECT_LT (rig.voice.getPosition(), 2.0);   // the new note starts from the file's start
+    }
+    {
+        VoiceRig rig (sound);
+        rig.voice.noteOn (36, 0.8f, false, false);
+        rig.render (1000);
+        rig.voice.noteOn (40, 0.8f, false, false);
+        rig.render (30);
+        rig.voice.noteOff();
+        const auto tail = rig.render (2646 + 100);  // the 60 ms release and a little more
+        EXPECT_EQ (rig.voice.getPitch(), 36);
+        EXPECT_FALSE (rig.voice.isSounding());
+        EXPECT_EQ (tail.back(), 0.0f);
+    }
+}
+
+TEST (BassVoice, AccentPlaysAQuarterLouder)
+{
+    const auto sound = constantSample (1000);
+    const struct { float velocity; bool accent; float level; } cases[] = {
+        { 0.9f, true, 1.125f }, { 0.8f, false, 0.8f }, { 1.0f, true, 1.25f },
+    };
+
+    for (const auto& c : cases)
+    {
+        VoiceRig rig (sound);
+        rig.voice.noteOn (36, c.velocity, false, c.accent);
+        EXPECT_FLOAT_EQ (rig.voice.getCurrentLevel(), c.level);
+    }
+}
+
+TEST (BassVoice, ReleaseFallsAlongThe2Point4PowerCurve)
+{
+    const auto sound = constantSample (100000);
+    VoiceRig rig (sound);
+    rig.voice.noteOn (36, 1.0f, false, false);
+    const auto held = rig.render (5000).back();
+    ASSERT_GT (held, 0.4f);
+
+    rig.voice.noteOff();
+    const auto release = rig.render (1323);     // half of 60 ms
+    EXPECT_NEAR (release.back() / held, std::pow (0.5, 2.4), 0.002);
+}
+
+TEST (BassVoice, TheLastSamplesOfTheFileFadeOutLinearly)
+{
+    // 10000 source samples at ratio 1.0: the last 256 fade out; the voice then stays silent.
+    const auto sound = constantSample (10000);
+    VoiceRig rig (sound);
+    rig.voice.noteOn (36, 1.0f, false, false);
+    const auto out = rig.render (12000);
+    const auto full = out[9000];
+
+    EXPECT_NEAR (out[9999 - 256 - 8] / full, 1.0f, 0.01f);
+    EXPECT_NEAR (out[9999 - 128] / full, 0.5f, 0.02f);
+    EXPECT_NEAR (out[9999 - 64] / full, 0.25f, 0.02f);
+
+    for (int i = 10000; i < 12000; ++i)
+        ASSERT_EQ (out[(size_t) i], 0.0f) << i;
+
+    EXPECT_TRUE (rig.voice.isSounding());   // still sounding until the note is released
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+// A standalone processor driven like an audio device drives it: prepared at a rate, fed blocks,
+// optionally under a fake host play head, playing a line the test publishes.
+
+#include "processor/ZaboAudioProcessor.h"
+#include "PreviewTestLines.h"
+
+#include <memory>
+#include <optional>
+
+namespace zabo::test
+{
+
+/** A host transport the test sets by hand. */
+class FakePlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (! hasPosition)
+            return {};
+
+        PositionInfo info;
+
+        if (bpm.has_value())
+            info.setBpm (*bpm);
+
+        if (withPpq)
+            info.setPpqPosition (ppq);
+
+        info.setIsPlaying (playing);
+        return info;
+    }
+
+    bool hasPosition = true;
+    bool withPpq = true;
+    bool playing = false;
+    double ppq = 0.0;
+    std::optional<double> bpm;
+};
+
+struct PreviewRig
+{
+    PreviewRig (double sampleRate, int blockSize, const Pattern& line)
+        : rate (sampleRate), block (blockSize)
+    {
+        proc.setRateAndBufferSizeDetails (rate, block);
+        proc.prepareToPlay (rate, block);
+        proc.publishPattern (line);
+    }
+
+    /** Sets a parameter to a plain value (a choice index or a float). */
+    void set (const char* id, float value)
+    {
+        auto* p = proc.apvts.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    void play() { proc.previewPlayRequest.store (true); }
+
+    /** Renders the next n samples in blocks; returns the left channel. */
+    std::vector<float> render (int n)
+    {
+        std::vector<float> out;
+        out.reserve ((size_t) n);
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+
+        for (int done = 0; done < n; done += block)
+        {
+            const auto len = std::min (block, n - done);
+            buffer.setSize (2, len, false, false, true);
+            proc.processBlock (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + len);
+        }
+
+        return out;
+    }
+
+    ZaboAudioProcessor proc;
+    double rate;
+    int block;
+};
+
+} // namespace zabo::test
