@@ -134,7 +134,7 @@ int32_t readLeadingInt (const juce::String& text) noexcept
 {
     auto p = text.getCharPointer();
 
-    while (*p == ' ' || *p == '\t')
+    while (*p == ' ')
         ++p;
 
     bool negative = false;

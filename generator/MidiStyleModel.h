@@ -102,7 +102,7 @@ void normaliseHistogram (float* histogram, int32_t n) noexcept;
 /** The ticks per quarter note a file's time format stands for; SMPTE files read as at 120 BPM. */
 double ticksPerQuarterForTimeFormat (int timeFormat) noexcept;
 
-/** The leading decimal integer of a text (leading spaces and a sign allowed), saturated to the
+/** The leading decimal integer of a text (leading spaces and one sign allowed), saturated to the
     int32 range instead of overflowing; a text without digits reads as 0. */
 int32_t readLeadingInt (const juce::String& text) noexcept;
 
