@@ -37,6 +37,7 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    void visibilityChanged() override;
 
     /** Shows one section; the MIDI section only where the panel has one. */
     void showSection (Section section);
@@ -57,11 +58,19 @@ public:
     /** The panel sizes the size buttons offer, left to right. */
     static constexpr float panelScales[3] = { 0.75f, 1.0f, 1.25f };
 
+    /** Points the three HELP links at these addresses. An empty address leaves its link disabled,
+        with a tooltip that says no address was set. The constructor passes the build's addresses. */
+    void setLinkAddresses (const juce::String& site, const juce::String& supportMail, const juce::String& manual);
+
     /** The about text for a build date such as "Mar 21 2025". */
     static juce::String aboutTextFor (const juce::String& buildDate);
 
     /** The build date this program carries, as "Mar 21 2025" (no padding of the day). */
     static juce::String buildDate();
+
+    /** "Mar 01 2025" or "Mar  1 2025" written as "Mar 1 2025"; other text passes with its spaces
+        collapsed. */
+    static juce::String normaliseBuildDate (const juce::String& date);
 
     std::function<void()> onClose;
     std::function<void (bool)> onDarkModeChange;
