@@ -64,7 +64,10 @@ function(zabo_plugin_definitions target name standalone)
         ZABO_BUILD_DATE="${ZABO_BUILD_DATE}")
 endfunction()
 
+# The about text's build date reads like "Mar 21 2025"; a single-digit day is written without
+# padding ("Mar 1 2025"), where %d would give "01".
 string(TIMESTAMP ZABO_BUILD_DATE "%b %d %Y")
+string(REGEX REPLACE " 0([1-9]) " " \\1 " ZABO_BUILD_DATE "${ZABO_BUILD_DATE}")
 
 function(zabo_add_app_library target name standalone)
     add_library(${target} STATIC ${ARGN})
