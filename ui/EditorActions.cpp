@@ -1,0 +1,290 @@
+// What the editor does when it is used: every callback the constructor hands to a child, the
+// processor's change message, the keys, presses on the panel, the theme switch and the destructor.
+
+#include "ui/ZaboAudioProcessorEditor.h"
+
+namespace zabo
+{
+
+ZaboAudioProcessorEditor::~ZaboAudioProcessorEditor()
+{
+    stopTimer();
+    processorRef.changeBroadcaster.removeChangeListener (this);
+
+    // The roll store outlives the editor; its callback points into this editor and must not
+    // survive it (a later save from anywhere would call into freed memory).
+    processorRef.rollStore.onChange = nullptr;
+
+    // Every child hears of it, so none refers to lookAndFeel while the members are destroyed.
+    setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void ZaboAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source != &processorRef.changeBroadcaster)
+        return;
+
+    followRestoredDisplaySettings();
+    refreshFromProcessor();
+}
+
+bool ZaboAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+   #if ZABO_STANDALONE_BUILD
+    const auto mods = key.getModifiers();
+
+    if (key.getKeyCode() == juce::KeyPress::spaceKey && ! mods.isCtrlDown() && ! mods.isAltDown())
+    {
+        processorRef.togglePreview();
+        return true;
+    }
+   #else
+    juce::ignoreUnused (key);    // the host's transport keeps every key
+   #endif
+
+    return false;
+}
+
+void ZaboAudioProcessorEditor::mouseDown (const juce::MouseEvent&)
+{
+    grabKeyboardFocus();
+}
+
+void ZaboAudioProcessorEditor::parentHierarchyChanged()
+{
+    if (isShowing())
+        grabKeyboardFocus();
+}
+
+//==============================================================================
+void ZaboAudioProcessorEditor::setDarkMode (bool dark)
+{
+    processorRef.darkMode = dark;
+    shownDarkMode = dark;
+    krv::darkTheme = dark;
+    lookAndFeel.applyColours();
+
+    const juce::Colour secondary (dark ? 0xffb4ae9f : 0xff656054);
+
+   #if ZABO_STANDALONE_BUILD
+    for (auto* button : { &previewButton, &drumsButton })
+    {
+        button->setColour (juce::TextButton::buttonColourId, juce::Colour (0xff161513));
+        button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff433520));
+        button->setColour (juce::TextButton::textColourOffId, secondary);
+        button->setColour (juce::TextButton::textColourOnId, juce::Colour (0xffe8b55b));
+    }
+   #endif
+
+    for (auto& knob : knobs)
+    {
+        knob->slider.setColour (juce::Slider::textBoxTextColourId, secondary);
+        knob->caption.setColour (juce::Label::textColourId, secondary);
+    }
+
+    varySlider.setColour (juce::Slider::textBoxTextColourId, secondary);
+    varySlider.setColour (juce::Slider::trackColourId, juce::Colour (0xffdc9636));
+    varySlider.setColour (juce::Slider::backgroundColourId, juce::Colour (dark ? 0xff2a2826 : 0xffaba691));
+
+    forgetButton.setThemedInk();
+
+    if (settingsPanel != nullptr)
+    {
+        settingsPanel->setAppearanceButtons (dark);
+        settingsPanel->applyColours();
+    }
+
+    if (rollBank != nullptr)
+        rollBank->applyCloseButtonColours();
+
+    repaint();
+}
+
+//==============================================================================
+void ZaboAudioProcessorEditor::onRollClicked()
+{
+    // The display follows on the change message that regenerate sends.
+    processorRef.rollNewSeed();
+}
+
+void ZaboAudioProcessorEditor::onNoteClicked (const GeneratedNote& note)
+{
+    processorRef.togglePin (note);
+    refreshFromProcessor();     // the note shows its new state before the change message comes
+}
+
+void ZaboAudioProcessorEditor::onClearPinsClicked()
+{
+    if (! processorRef.pins.empty())
+    {
+        processorRef.pins.clear();
+        processorRef.regenerate();
+    }
+
+    refreshFromProcessor();
+}
+
+void ZaboAudioProcessorEditor::onSettingsClicked()
+{
+    settingsPanel->setVisible (! settingsPanel->isVisible());
+
+    if (settingsPanel->isVisible())
+        settingsPanel->toFront (true);
+}
+
+void ZaboAudioProcessorEditor::onSettingsClose()
+{
+    settingsPanel->setVisible (false);
+}
+
+void ZaboAudioProcessorEditor::onDarkModeChanged (bool dark)
+{
+    setDarkMode (dark);
+}
+
+void ZaboAudioProcessorEditor::onTooltipsChanged (bool on)
+{
+    processorRef.tooltipsEnabled = on;
+    setTooltipsEnabled (on);
+}
+
+void ZaboAudioProcessorEditor::onPanelScaleChanged (float scale)
+{
+    processorRef.panelScale = limitPanelScale (scale);
+    shownPanelScale = processorRef.panelScale;
+    setPanelScale (processorRef.panelScale);
+}
+
+#if ZABO_STANDALONE_BUILD
+void ZaboAudioProcessorEditor::onPreviewClicked()
+{
+    processorRef.togglePreview();
+}
+
+void ZaboAudioProcessorEditor::onDrumsClicked()
+{
+    // The button has flipped its own state already.
+    processorRef.setDrumsEnabled (drumsButton.getToggleState());
+}
+
+void ZaboAudioProcessorEditor::onFollowProjectChanged (bool on)
+{
+    processorRef.setFollowProject (on);
+    updateFollowProjectState();
+}
+
+void ZaboAudioProcessorEditor::onDragOctaveChanged (int index)
+{
+    // The choice parameter clamps the index and tells the host when the value changes.
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processorRef.apvts.getParameter ("dragOctave")))
+        *choice = index;
+
+    updateDragOctaveButtons();
+}
+
+void ZaboAudioProcessorEditor::onFollowProjectClicked()
+{
+    processorRef.setFollowProject (! processorRef.followProject.load (std::memory_order_relaxed));
+    updateFollowProjectState();
+}
+
+void ZaboAudioProcessorEditor::onMuteClicked()
+{
+    processorRef.setMuted (! processorRef.muted.load (std::memory_order_relaxed));
+    muteButton.setLit (processorRef.muted.load (std::memory_order_relaxed));
+}
+#endif
+
+void ZaboAudioProcessorEditor::onPreviousRollClicked()   { historyStep (false); }
+void ZaboAudioProcessorEditor::onNextRollClicked()       { historyStep (true); }
+
+void ZaboAudioProcessorEditor::historyStep (bool forward)
+{
+    // Stepping writes the settings of the moment into the entry it leaves, and pushes nothing.
+    const auto current = processorRef.readSettings();
+    auto& store = processorRef.rollStore;
+    const auto* entry = forward ? store.goForward (current) : store.goBack (current);
+
+    if (entry == nullptr)
+        return;
+
+    const auto roll = *entry;
+    applyRoll (roll);
+}
+
+void ZaboAudioProcessorEditor::onSaveRollClicked()
+{
+    const auto current = processorRef.readSettings();
+    auto& store = processorRef.rollStore;
+
+    if (store.isSaved (current))
+        store.removeSaved (current);
+    else
+        store.addSaved (current);
+
+    updateRollButtons();
+}
+
+void ZaboAudioProcessorEditor::onSavedRollsClicked()
+{
+    if (rollBank == nullptr)
+        return;
+
+    rollBank->setVisible (! rollBank->isVisible());
+
+    if (rollBank->isVisible())
+    {
+        rollBank->rebuildRows();
+        rollBank->toFront (true);
+    }
+}
+
+void ZaboAudioProcessorEditor::onVaryChanged()
+{
+    updateDensityKnobState();
+    content.repaint();
+}
+
+void ZaboAudioProcessorEditor::onForgetFileClicked()
+{
+    processorRef.clearMidiSource();
+    updateVaryMode();
+}
+
+void ZaboAudioProcessorEditor::onSeedCardClicked()       { openSeedEditor(); }
+void ZaboAudioProcessorEditor::onSeedEditorReturn()      { closeSeedEditor (true); }
+void ZaboAudioProcessorEditor::onSeedEditorEscape()      { closeSeedEditor (false); }
+void ZaboAudioProcessorEditor::onSeedEditorFocusLost()   { closeSeedEditor (false); }
+
+void ZaboAudioProcessorEditor::onSavedRollsClose()
+{
+    if (rollBank != nullptr)
+        rollBank->setVisible (false);
+}
+
+void ZaboAudioProcessorEditor::onSavedRollPicked (const Roll& roll)
+{
+    // A copy: the row that reported the pick belongs to the list, which may be rebuilt.
+    const auto picked = roll;
+    auto& store = processorRef.rollStore;
+
+    store.replaceCurrent (processorRef.readSettings());
+    processorRef.applySettings (picked);
+    refreshFromProcessor();
+    content.repaint();
+    store.pushHistory (processorRef.readSettings());
+
+    if (rollBank != nullptr)
+        rollBank->setVisible (false);
+}
+
+void ZaboAudioProcessorEditor::onSavedRollsChanged()
+{
+    updateRollButtons();
+
+    if (rollBank != nullptr && rollBank->isVisible())
+        rollBank->rebuildRows();
+}
+
+} // namespace zabo

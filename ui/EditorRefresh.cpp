@@ -1,0 +1,358 @@
+// Keeping the editor in step with the processor (refresh and the 33 ms timer), the drop of a MIDI
+// file on the window, typing a seed, and writing the file that a drag out of the window carries.
+
+#include "ui/ZaboAudioProcessorEditor.h"
+
+#include "ui/DragFolder.h"
+#include "ui/MidiFileWriter.h"
+
+namespace zabo
+{
+
+const char* const ZaboAudioProcessorEditor::unreadableFileMessage =
+    "That file has no notes ZABO can read.\n\n"
+    "Drop a MIDI file holding a bassline: one or two bars is ideal, and anything longer than four "
+    "bars is read from its first four.";
+
+//==============================================================================
+juce::String stripPrivatePrefix (const juce::String& path)
+{
+    if (path.startsWith ("/private/"))
+        return path.substring (8);
+
+    return path;
+}
+
+bool isOwnDragFile (const juce::String& path)
+{
+    const auto folder = getDragFolder();
+    const juce::File file (path);
+
+    if (file.isAChildOf (folder))
+        return true;
+
+    const auto parent = stripPrivatePrefix (file.getParentDirectory().getFullPathName());
+    return parent.isNotEmpty() && parent == stripPrivatePrefix (folder.getFullPathName());
+}
+
+bool isDroppableMidiFile (const juce::String& path)
+{
+    // Our own dragged files are never taken back as a style source.
+    return (path.endsWithIgnoreCase (".mid") || path.endsWithIgnoreCase (".midi"))
+        && ! isOwnDragFile (path);
+}
+
+int32_t seedFromTypedText (const juce::String& text)
+{
+    // The leading run of digits; it saturates above the largest seed, so any length is safe.
+    int64_t value = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty() && juce::CharacterFunctions::isDigit (*p); ++p)
+        value = juce::jmin ((int64_t) 1000000, value * 10 + (int64_t) juce::CharacterFunctions::getHexDigitValue (*p));
+
+    return (int32_t) juce::jlimit ((int64_t) 1, (int64_t) 999999, value);
+}
+
+//==============================================================================
+void ZaboAudioProcessorEditor::timerCallback()
+{
+   #if ZABO_STANDALONE_BUILD
+    const auto running = processorRef.previewRunning.load (std::memory_order_relaxed);
+    pianoRoll.setPlayhead (running ? processorRef.playheadFraction.load (std::memory_order_relaxed) : -1.0f);
+
+    if (previewButton.getToggleState() != running)
+        previewButton.setToggleState (running, juce::dontSendNotification);
+
+    updatePreviewButton();
+
+    const auto drums = processorRef.drumsEnabled.load (std::memory_order_relaxed);
+
+    if (drumsButton.getToggleState() != drums)
+        drumsButton.setToggleState (drums, juce::dontSendNotification);
+
+    updateFollowProjectState();
+    updateDragOctaveButtons();
+   #else
+    const auto playing = processorRef.hostPlaying.load (std::memory_order_relaxed);
+    pianoRoll.setPlayhead (playing ? processorRef.playheadFraction.load (std::memory_order_relaxed) : -1.0f);
+
+    if (hostPlayingShown != playing)
+    {
+        hostPlayingShown = playing;
+        content.repaint();
+    }
+   #endif
+
+    tooltipWindow.showTips = processorRef.tooltipsEnabled;
+
+    if (settingsPanel != nullptr)
+        settingsPanel->setTooltipsButtons (processorRef.tooltipsEnabled);
+
+   #if ZABO_STANDALONE_BUILD
+    const auto muted = processorRef.muted.load (std::memory_order_relaxed);
+
+    if (muteButton.lit != muted)
+        muteButton.setLit (muted);
+   #endif
+
+    followRestoredDisplaySettings();
+}
+
+void ZaboAudioProcessorEditor::followRestoredDisplaySettings()
+{
+    // The host (or the standalone's "Load a saved state...") may restore a state while the
+    // editor is open; its theme and panel size must show, not only its line.
+    if (processorRef.darkMode != shownDarkMode)
+        setDarkMode (processorRef.darkMode);
+
+    if (processorRef.panelScale != shownPanelScale)
+    {
+        shownPanelScale = processorRef.panelScale;
+        setPanelScale (shownPanelScale);
+
+        if (settingsPanel != nullptr)
+            settingsPanel->setPanelScaleButtons (shownPanelScale);
+    }
+}
+
+void ZaboAudioProcessorEditor::refreshFromProcessor()
+{
+    Pattern line;
+
+    {
+        const juce::ScopedLock sl (processorRef.patternLock);
+        line = processorRef.currentPattern;
+    }
+
+    pianoRoll.setPattern (line);
+
+    if (isInSourceMode() != varySlider.isVisible())
+        updateVaryMode();
+
+    updateDensityKnobState();
+    updateRollButtons();
+    repaint();
+}
+
+#if ZABO_STANDALONE_BUILD
+void ZaboAudioProcessorEditor::updatePreviewButton()
+{
+    const juce::String text (processorRef.previewRunning.load (std::memory_order_relaxed) ? "STOP" : "PREVIEW");
+
+    if (previewButton.getButtonText() != text)
+    {
+        previewButton.setButtonText (text);
+        previewButton.repaint();
+    }
+}
+
+void ZaboAudioProcessorEditor::updateDragOctaveButtons()
+{
+    if (settingsPanel == nullptr)
+        return;
+
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processorRef.apvts.getParameter ("dragOctave")))
+        settingsPanel->setDragOctaveButtons (choice->getIndex());
+}
+
+void ZaboAudioProcessorEditor::updateFollowProjectState()
+{
+    const auto follow = processorRef.followProject.load (std::memory_order_relaxed);
+
+    if (followButton.lit != follow)
+        followButton.setLit (follow);
+
+    if (settingsPanel != nullptr)
+        settingsPanel->followProjectButton.setToggleState (follow, juce::dontSendNotification);
+}
+#endif
+
+void ZaboAudioProcessorEditor::setTooltipsEnabled (bool on)
+{
+    tooltipWindow.showTips = on;
+
+    if (settingsPanel != nullptr)
+        settingsPanel->setTooltipsButtons (on);
+}
+
+void ZaboAudioProcessorEditor::updateRollButtons()
+{
+    auto& store = processorRef.rollStore;
+    previousButton.setEnabled (store.canGoBack());
+    nextButton.setEnabled (store.canGoForward());
+
+    const auto saved = store.isSaved (processorRef.readSettings());
+
+    if (saveButton.lit != saved)
+        saveButton.setLit (saved);
+}
+
+void ZaboAudioProcessorEditor::updateDensityKnobState()
+{
+    if (densityKnob == nullptr)
+        return;
+
+    // A dropped file decides how many notes there are; the knob keeps its value meanwhile.
+    const auto should = ! isInSourceMode();
+
+    if (densityKnob->slider.isEnabled() != should)
+    {
+        densityKnob->slider.setEnabled (should);
+        const auto alpha = should ? 1.0f : 0.38f;
+        densityKnob->slider.setAlpha (alpha);
+        densityKnob->caption.setAlpha (alpha);
+    }
+}
+
+void ZaboAudioProcessorEditor::updateVaryMode()
+{
+    const auto sourceMode = isInSourceMode();
+    varySlider.setVisible (sourceMode);
+    forgetButton.setVisible (sourceMode);
+
+    if (styleSelector != nullptr)
+        styleSelector->setEnabled (! sourceMode);
+
+    updateDensityKnobState();
+    layoutContent();
+    content.repaint();
+}
+
+void ZaboAudioProcessorEditor::applyRoll (const Roll& roll)
+{
+    processorRef.applySettings (roll);
+    refreshFromProcessor();
+    content.repaint();
+}
+
+//==============================================================================
+bool ZaboAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    for (const auto& path : files)
+        if (isDroppableMidiFile (path))
+            return true;
+
+    return false;
+}
+
+void ZaboAudioProcessorEditor::fileDragEnter (const juce::StringArray&, int, int)
+{
+    dropHighlight = true;
+    content.repaint();
+}
+
+void ZaboAudioProcessorEditor::fileDragExit (const juce::StringArray&)
+{
+    dropHighlight = false;
+    content.repaint();
+}
+
+void ZaboAudioProcessorEditor::filesDropped (const juce::StringArray& files, int, int)
+{
+    dropHighlight = false;
+    content.repaint();
+
+    for (const auto& path : files)
+    {
+        if (isDroppableMidiFile (path))
+        {
+            loadDroppedMidi (juce::File (path));
+            return;
+        }
+    }
+}
+
+void ZaboAudioProcessorEditor::loadDroppedMidi (const juce::File& file)
+{
+    if (processorRef.loadMidiSource (file))
+    {
+        updateVaryMode();
+        refreshFromProcessor();
+        return;
+    }
+
+    // Nothing of the processor changed. JUCE 7.0.5 has no MessageBoxOptions::makeOptionsOk; these
+    // are its options. On Linux JUCE shows the box as its own alert window, asynchronously.
+    const auto options = juce::MessageBoxOptions()
+                             .withIconType (juce::MessageBoxIconType::InfoIcon)
+                             .withTitle ("ZABO")
+                             .withMessage (unreadableFileMessage)
+                             .withButton ("OK");
+
+    juce::NativeMessageBox::showAsync (options, (juce::ModalComponentManager::Callback*) nullptr);
+}
+
+//==============================================================================
+void ZaboAudioProcessorEditor::openSeedEditor()
+{
+    if (seedEditor.isVisible())
+        return;
+
+    seedEditor.setText (juce::String (processorRef.seed.load()), juce::dontSendNotification);
+    seedEditor.setVisible (true);
+    seedEditor.toFront (true);
+    seedEditor.selectAll();
+    seedEditor.grabKeyboardFocus();
+    content.repaint();
+}
+
+void ZaboAudioProcessorEditor::closeSeedEditor (bool commit)
+{
+    if (! seedEditor.isVisible())
+        return;
+
+    const auto text = seedEditor.getText().trim();
+
+    // Hidden before anything else: hiding takes the focus away, and the focus-lost call that
+    // follows then finds the field closed and does nothing.
+    seedEditor.setVisible (false);
+
+    if (commit && text.isNotEmpty())
+    {
+        const auto value = seedFromTypedText (text);
+
+        if (value != processorRef.seed.load())
+            processorRef.setSeed (value);
+    }
+
+    grabKeyboardFocus();
+    refreshFromProcessor();
+    content.repaint();
+}
+
+//==============================================================================
+juce::File ZaboAudioProcessorEditor::makeDragFile()
+{
+    Pattern line;
+    GeneratorParams params;
+
+    {
+        const juce::ScopedLock sl (processorRef.patternLock);
+        line = processorRef.currentPattern;
+    }
+
+    if (line.notes.empty())
+        return {};
+
+    {
+        const juce::ScopedLock sl (processorRef.patternLock);
+        params = processorRef.currentParams;
+    }
+
+    const auto out = transposeIntoRange (line, processorRef.getDragTransposition());
+
+    // The drag folder is this user's own (see DragFolder.h); one we may not use gives no drag.
+    const auto folder = getDragFolder();
+
+    if (! prepareDragFolder (folder))
+        return {};
+
+    const auto file = folder.getChildFile (makeDragFileName (line, params.key, params.scale));
+
+    if (writeDragMidiFile (out, file, processorRef.hostBpm.load (std::memory_order_relaxed)))
+        return file;
+
+    return {};
+}
+
+} // namespace zabo

@@ -1,0 +1,255 @@
+#pragma once
+
+// The window content of ZABO and ZABO FX: one fixed 760 x 672 panel (content) holding the piano
+// roll, the buttons, knobs and selectors, the seed card, the vary row, the drag-out area, the
+// saved-rolls list and the settings panel, drawn at 75, 100 or 125 % by a scale transform.
+//
+// The editor's code is split by concern:
+//   ZaboAudioProcessorEditor.cpp  construction, panel scale and layout
+//   EditorPainting.cpp            the panel's own painting (background, header, seed card, ...)
+//   EditorRefresh.cpp             refresh from the processor, the 33 ms timer, file drop, seed
+//                                 entry and the file a drag carries
+//   EditorActions.cpp             what every button, knob and callback does, keys, theme switch
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "processor/ZaboAudioProcessor.h"
+#include "ui/GearButton.h"
+#include "ui/GlyphButton.h"
+#include "ui/KRVLookAndFeel.h"
+#include "ui/LcdSelector.h"
+#include "ui/MidiDragArea.h"
+#include "ui/PianoRoll.h"
+#include "ui/RollBank.h"
+#include "ui/SettingsPanel.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace zabo
+{
+
+/** True for a path ending in ".mid" or ".midi" (any case) that is not one of our own dragged files. */
+bool isDroppableMidiFile (const juce::String& path);
+
+/** True when the file lies in the drag folder (also when reached through a "/private/" alias). */
+bool isOwnDragFile (const juce::String& path);
+
+/** The path without a leading "/private" (macOS aliases /var and /tmp that way); else unchanged. */
+juce::String stripPrivatePrefix (const juce::String& path);
+
+/** The title writer: the text as one path, turned by angle degrees about its centre, filled and
+    then stroked with the given thickness in the current colour, which makes it heavier. */
+void drawLogoText (juce::Graphics&, const juce::String& text, const juce::Font&, juce::Rectangle<int> area,
+                   juce::Justification, float strokeThickness, float angleDegrees);
+
+/** The panel size s limited to 0.75..1.25, and the editor size it gives (760 s x 672 s, rounded). */
+float limitPanelScale (float scale) noexcept;
+juce::Rectangle<int> editorBoundsForScale (float scale);
+
+/** "7 NOTES   F# HARM MINOR": the seed card's summary of a line. */
+juce::String seedCardSummary (int numNotes, int key, int scale);
+
+/** The seed a typed text commits: its leading decimal number limited to 1..999999, 0 for none
+    (an empty text commits nothing). */
+int32_t seedFromTypedText (const juce::String& trimmedText);
+
+class ZaboAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                 public juce::FileDragAndDropTarget,
+                                 public juce::ChangeListener,
+                                 public juce::Timer
+{
+public:
+    static constexpr int panelWidth = 760;
+    static constexpr int panelHeight = 672;
+    static constexpr float minPanelScale = 0.75f;
+    static constexpr float maxPanelScale = 1.25f;
+
+    /** The panel sizes the settings panel offers. */
+    static constexpr std::array<float, 3> panelScales { 0.75f, 1.0f, 1.25f };
+
+    explicit ZaboAudioProcessorEditor (ZaboAudioProcessor&);
+    ~ZaboAudioProcessorEditor() override;
+
+    //==============================================================================
+    // juce::Component
+    void mouseDown (const juce::MouseEvent&) override;
+    void parentHierarchyChanged() override;
+    void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void resized() override;
+
+    // juce::FileDragAndDropTarget
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    // juce::ChangeListener
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    // juce::Timer
+    void timerCallback() override;
+
+    //==============================================================================
+    void setPanelScale (float scale);
+    void layoutContent();
+    void paintContent (juce::Graphics&);
+    void paintVaryRow (juce::Graphics&);
+
+    void refreshFromProcessor();
+   #if ZABO_STANDALONE_BUILD
+    void updatePreviewButton();
+    void updateDragOctaveButtons();
+    void updateFollowProjectState();
+   #endif
+    void setTooltipsEnabled (bool on);
+    void updateRollButtons();
+    void updateDensityKnobState();
+    void updateVaryMode();
+    void applyRoll (const Roll&);
+    void loadDroppedMidi (const juce::File&);
+    void openSeedEditor();
+    void closeSeedEditor (bool commit);
+    juce::File makeDragFile();
+    void setDarkMode (bool dark);
+
+    /** Source mode: a dropped MIDI file with notes is loaded. */
+    bool isInSourceMode() const noexcept   { return processorRef.hasMidiSource(); }
+
+    /** The message box text for a dropped file without usable notes. */
+    static const char* const unreadableFileMessage;
+
+    //==============================================================================
+    class Content : public juce::Component
+    {
+    public:
+        explicit Content (ZaboAudioProcessorEditor&);
+        ~Content() override;
+        void paint (juce::Graphics&) override;
+        void resized() override;
+
+    private:
+        ZaboAudioProcessorEditor& owner;
+        JUCE_DECLARE_NON_COPYABLE (Content)
+    };
+
+    class SeedHitArea : public juce::Component
+    {
+    public:
+        SeedHitArea() = default;
+        ~SeedHitArea() override;
+        void mouseUp (const juce::MouseEvent&) override;
+
+        std::function<void()> onClick;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE (SeedHitArea)
+    };
+
+    class AppTooltipWindow : public juce::TooltipWindow
+    {
+    public:
+        explicit AppTooltipWindow (juce::Component* parent);
+        ~AppTooltipWindow() override;
+        juce::String getTipFor (juce::Component&) override;
+
+        bool showTips = true;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE (AppTooltipWindow)
+    };
+
+    struct Knob
+    {
+        juce::Slider slider;
+        juce::Label caption;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    };
+
+    //==============================================================================
+    // The parts of the editor. Public so that the tests can reach every child the way a user
+    // does (through its bounds and mouse events); nothing outside the editor writes them.
+    ZaboAudioProcessor& processorRef;
+    krv::KRVLookAndFeel lookAndFeel;
+    Content content;
+    PianoRoll pianoRoll;
+    juce::TextButton rollButton;
+   #if ZABO_STANDALONE_BUILD
+    juce::TextButton previewButton;
+    juce::TextButton drumsButton;
+   #else
+    juce::Rectangle<int> hostStatusArea;    // the host status card in the control row
+    bool hostPlayingShown = false;          // the host state the card shows
+   #endif
+    GearButton gearButton;
+    GlyphButton previousButton, nextButton, saveButton, savedRollsButton;
+   #if ZABO_STANDALONE_BUILD
+    GlyphButton followButton, muteButton;
+   #endif
+    juce::Slider varySlider;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> varyAttachment;
+    GlyphButton forgetButton;
+    juce::Rectangle<int> varyRowArea, varyLabelArea, varyValueArea;
+    bool dropHighlight = false;
+    SeedHitArea seedHitArea;
+    juce::TextEditor seedEditor;
+    std::unique_ptr<RollBank> rollBank;
+    std::unique_ptr<MidiDragArea> dragArea;
+    std::unique_ptr<SettingsPanel> settingsPanel;
+    AppTooltipWindow tooltipWindow;
+    std::vector<std::unique_ptr<Knob>> knobs;
+    std::vector<std::unique_ptr<LcdSelector>> selectors;
+    Knob* densityKnob = nullptr;
+    std::unique_ptr<LcdSelector> styleSelector;
+    juce::Image background;
+
+private:
+    void addKnob (const juce::String& parameterId, const juce::String& caption, const juce::String& tooltip);
+    void addChoiceSelector (const char* parameterId, const juce::String& caption, const juce::String& tooltip);
+
+    /** A state restored while the editor is open brings its own theme and panel size: follow
+        them when they differ from what this editor last applied. */
+    void followRestoredDisplaySettings();
+
+    // Actions (EditorActions.cpp).
+    void onRollClicked();
+    void onNoteClicked (const GeneratedNote&);
+    void onClearPinsClicked();
+    void onSettingsClicked();
+    void onSettingsClose();
+    void onDarkModeChanged (bool dark);
+    void onTooltipsChanged (bool on);
+    void onPanelScaleChanged (float scale);
+   #if ZABO_STANDALONE_BUILD
+    void onPreviewClicked();
+    void onDrumsClicked();
+    void onFollowProjectChanged (bool on);
+    void onDragOctaveChanged (int index);
+    void onFollowProjectClicked();
+    void onMuteClicked();
+   #endif
+    void onPreviousRollClicked();
+    void onNextRollClicked();
+    void historyStep (bool forward);
+    void onSaveRollClicked();
+    void onSavedRollsClicked();
+    void onVaryChanged();
+    void onForgetFileClicked();
+    void onSeedCardClicked();
+    void onSeedEditorReturn();
+    void onSeedEditorEscape();
+    void onSeedEditorFocusLost();
+    void onSavedRollsClose();
+    void onSavedRollPicked (const Roll&);
+    void onSavedRollsChanged();
+
+    bool shownDarkMode = false;     // the processor's darkMode this editor applied last
+    float shownPanelScale = 1.0f;   // the processor's panelScale this editor applied last
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZaboAudioProcessorEditor)
+};
+
+} // namespace zabo
