@@ -38,6 +38,7 @@ public:
     juce::Rectangle<int> getRightArrowArea() const noexcept   { return rightArrowArea; }
     juce::Rectangle<int> getValueArea() const noexcept        { return valueArea; }
     bool isMenuOnly() const noexcept                          { return menuOnly != 0; }
+    const auto& getParameterListener() const noexcept         { return listener; }
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseEnter (const juce::MouseEvent&) override;
@@ -60,6 +61,7 @@ public:
 
         /** Repaints the owner when a change is pending (what the timer does). */
         bool deliverPendingChange();
+        bool isChangePending() const noexcept   { return changePending.load (std::memory_order_acquire); }
 
         static constexpr int pollIntervalMs = 30;
 

@@ -1,0 +1,216 @@
+// The drag folder belongs to this user alone, and its clean-up deletes only this program's own
+// old files; the URI handed to the desktop's drag survives spaces.
+
+#include "ui/DragFolder.h"
+#include "ui/MidiDragArea.h"
+#include "UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zabo
+{
+namespace
+{
+
+int modeOf (const juce::File& f)
+{
+    struct stat info {};
+    return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 0777) : -1;
+}
+
+/** Gives the path to another user, when this process may (it runs as root in CI). */
+bool giveAway (const juce::File& f)
+{
+    return ::getuid() == 0 && ::lchown (f.getFullPathName().toRawUTF8(), 65534, 65534) == 0;
+}
+
+TEST (DragFolder, ChoosesThePrivateRuntimeFolderElseAPerUserTemporaryFolder)
+{
+    test::ScratchFolder scratch;
+    const auto runtime = scratch.folder.getChildFile ("runtime");
+    ASSERT_TRUE (runtime.createDirectory());
+    ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
+
+    const auto open = scratch.folder.getChildFile ("open");
+    open.createDirectory();
+    ::chmod (open.getFullPathName().toRawUTF8(), 0755);
+
+    const auto link = scratch.folder.getChildFile ("link");
+    ASSERT_EQ (::symlink (runtime.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+
+    const auto temp = scratch.folder.getChildFile ("tmp");
+    const auto perUser = temp.getChildFile ("ZABO-" + juce::String ((int) ::getuid()));
+
+    const std::vector<std::pair<juce::String, juce::File>> cases {
+        { runtime.getFullPathName(), runtime.getChildFile ("ZABO") },
+        { {}, perUser },                                        // not set
+        { "relative/run", perUser },                            // not absolute
+        { scratch.folder.getChildFile ("missing").getFullPathName(), perUser },
+        { open.getFullPathName(), perUser },                    // others may enter
+        { link.getFullPathName(), perUser },                    // a symlink
+    };
+
+    for (const auto& [env, expected] : cases)
+        EXPECT_EQ (chooseDragFolder (env, temp), expected) << env;
+
+    // The live choice follows the environment.
+    const auto* saved = std::getenv ("XDG_RUNTIME_DIR");
+    const juce::String savedValue (saved != nullptr ? saved : "");
+    ::setenv ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);
+    EXPECT_EQ (getDragFolder(), runtime.getChildFile ("ZABO"));
+    ::unsetenv ("XDG_RUNTIME_DIR");
+    EXPECT_EQ (getDragFolder().getFileName(), "ZABO-" + juce::String ((int) ::getuid()));
+
+    if (saved != nullptr)
+        ::setenv ("XDG_RUNTIME_DIR", savedValue.toRawUTF8(), 1);
+}
+
+TEST (DragFolder, PreparedWithOwnerOnlyAccessAndNeverThroughASymlink)
+{
+    test::ScratchFolder scratch;
+
+    const auto fresh = scratch.folder.getChildFile ("ZABO");
+    ASSERT_TRUE (prepareDragFolder (fresh));
+    EXPECT_TRUE (isPrivateFolder (fresh));
+    EXPECT_EQ (modeOf (fresh), 0700);
+    EXPECT_TRUE (prepareDragFolder (fresh));   // again: already there
+
+    const auto wide = scratch.folder.getChildFile ("wide");
+    wide.createDirectory();
+    ::chmod (wide.getFullPathName().toRawUTF8(), 0777);
+    EXPECT_TRUE (prepareDragFolder (wide));
+    EXPECT_EQ (modeOf (wide), 0700);
+
+    // A symlink to somewhere else is refused and left alone, and so is its target.
+    const auto elsewhere = scratch.folder.getChildFile ("elsewhere");
+    elsewhere.createDirectory();
+    ::chmod (elsewhere.getFullPathName().toRawUTF8(), 0755);
+    const auto link = scratch.folder.getChildFile ("linked");
+    ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+    EXPECT_FALSE (prepareDragFolder (link));
+    EXPECT_FALSE (isPrivateFolder (link));
+    EXPECT_EQ (modeOf (elsewhere), 0755);
+
+    // A plain file in the folder's place.
+    const auto file = scratch.folder.getChildFile ("file");
+    file.replaceWithText ("x");
+    EXPECT_FALSE (prepareDragFolder (file));
+
+    EXPECT_FALSE (prepareDragFolder (juce::File()));
+
+    const auto foreign = scratch.folder.getChildFile ("foreign");
+    foreign.createDirectory();
+    ::chmod (foreign.getFullPathName().toRawUTF8(), 0700);
+
+    if (! giveAway (foreign))
+        GTEST_SKIP() << "cannot make a folder of another user here";
+
+    EXPECT_FALSE (prepareDragFolder (foreign));
+    EXPECT_FALSE (isPrivateFolder (foreign));
+}
+
+TEST (DragFolder, PurgeDeletesOnlyOurOwnFilesOlderThanAnHour)
+{
+    test::ScratchFolder scratch;
+    const auto folder = scratch.folder.getChildFile ("ZABO");
+    ASSERT_TRUE (prepareDragFolder (folder));
+
+    // Whole seconds: file times are set to the second.
+    const auto now = juce::Time::currentTimeMillis() / 1000 * 1000;
+    const auto hour = (juce::int64) 3600 * 1000;
+
+    const auto make = [&] (const juce::String& name, juce::int64 age)
+    {
+        const auto f = folder.getChildFile (name);
+        f.replaceWithText ("MThd");
+        f.setLastModificationTime (juce::Time (now - age));
+        return f;
+    };
+
+    struct Case { juce::File file; bool goes; const char* why; };
+    const Case cases[] {
+        { make ("ZABO C minor 1bar 7.mid", hour + 1000), true, "ours and old" },
+        { make ("ZABO C minor 1bar 8.mid", hour), false, "exactly one hour" },
+        { make ("ZABO C minor 1bar 9.mid", 60 * 1000), false, "recent" },
+        { make ("ZABO D minor 1bar 9 temp1a2b.mid", 2 * hour), true, "a temporary file of ours left behind" },
+        { make ("song.mid", 5 * hour), false, "not our naming" },
+        { make ("ZABO notes.txt", 5 * hour), false, "not a MIDI file" },
+        { make ("ZABO C minor 1bar 10.MID", 5 * hour), false, "not our naming (case)" },
+    };
+
+    // A symlink of our naming pointing at an old file elsewhere: neither the link nor its target goes.
+    const auto outside = make ("../outside.mid", 5 * hour);
+    const auto link = folder.getChildFile ("ZABO link 1bar 1.mid");
+    ASSERT_EQ (::symlink (outside.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+
+    // A folder of our naming is not a file.
+    folder.getChildFile ("ZABO dir.mid").createDirectory();
+
+    EXPECT_EQ (purgeOldDragFiles (folder, now), 2);
+
+    for (const auto& c : cases)
+        EXPECT_EQ (c.file.existsAsFile(), ! c.goes) << c.why;
+
+    EXPECT_TRUE (outside.existsAsFile());
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_TRUE (folder.getChildFile ("ZABO dir.mid").isDirectory());
+
+    // No folder: nothing happens.
+    EXPECT_EQ (purgeOldDragFiles (scratch.folder.getChildFile ("missing"), now), 0);
+}
+
+TEST (DragFolder, PurgeRefusesASymlinkedOrForeignFolder)
+{
+    test::ScratchFolder scratch;
+    const auto real = scratch.folder.getChildFile ("real");
+    ASSERT_TRUE (prepareDragFolder (real));
+
+    const auto old = real.getChildFile ("ZABO C minor 1bar 7.mid");
+    old.replaceWithText ("MThd");
+    const auto now = juce::Time::currentTimeMillis() + (juce::int64) 10 * 3600 * 1000;
+
+    const auto link = scratch.folder.getChildFile ("ZABO");
+    ASSERT_EQ (::symlink (real.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+    EXPECT_EQ (purgeOldDragFiles (link, now), 0);
+    EXPECT_TRUE (old.existsAsFile());
+
+    if (! giveAway (real))
+        GTEST_SKIP() << "cannot make a folder of another user here";
+
+    EXPECT_EQ (purgeOldDragFiles (real, now), 0);
+    EXPECT_TRUE (old.existsAsFile());
+}
+
+TEST (DragFolder, FileUriIsPercentEncodedAndDecodesBackToThePath)
+{
+    const std::vector<std::pair<juce::String, juce::String>> cases {
+        { "/run/user/1000/ZABO/ZABO C minor 1bar 7.mid", "file:///run/user/1000/ZABO/ZABO%20C%20minor%201bar%207.mid" },
+        { "/tmp/ZABO-0/ZABO F-sharp harm-minor 2bars 4242.mid", "file:///tmp/ZABO-0/ZABO%20F-sharp%20harm-minor%202bars%204242.mid" },
+        { "/tmp/a+b%c#d?e.mid", "file:///tmp/a%2Bb%25c%23d%3Fe.mid" },
+        { juce::String (juce::CharPointer_UTF8 ("/home/j\xc3\xb6rg/x.mid")), "file:///home/j%C3%B6rg/x.mid" },
+    };
+
+    for (const auto& [path, uri] : cases)
+    {
+        EXPECT_EQ (makeFileUri (juce::File (path)), uri);
+        // What a drop target does with it (JUCE's own, for one).
+        EXPECT_EQ (juce::URL::removeEscapeChars (uri.fromFirstOccurrenceOf ("file://", false, false)), path);
+    }
+}
+
+TEST (DragFolder, ADragOfAMissingFileIsRefusedWithoutCallingBack)
+{
+    bool called = false;
+    EXPECT_FALSE (startExternalFileDrag (juce::File(), [&] { called = true; }));
+    EXPECT_FALSE (startExternalFileDrag (juce::File ("/nonexistent/ZABO x.mid"), [&] { called = true; }));
+
+    test::ScratchFolder scratch;
+    EXPECT_FALSE (startExternalFileDrag (scratch.folder, [&] { called = true; }));   // a folder is not a file
+    EXPECT_FALSE (called);
+}
+
+} // namespace
+} // namespace zabo

@@ -1,0 +1,171 @@
+// The embedded fonts and their shared cache, and the look-and-feel's fonts and colour table.
+
+#include "ui/Fonts.h"
+#include "ui/KRVLookAndFeel.h"
+#include "ui/GlyphButton.h"
+
+#include <gtest/gtest.h>
+
+#include <BinaryData.h>
+
+namespace krv
+{
+namespace
+{
+
+struct ThemeGuard
+{
+    ~ThemeGuard() { darkTheme = false; }
+};
+
+TEST (Fonts, OneCacheAndOneTypefacePerFontWhileALookAndFeelLives)
+{
+    auto first = std::make_unique<KRVLookAndFeel>();
+    auto cache = Fonts::getTypefaceCache();
+    auto second = std::make_unique<KRVLookAndFeel>();
+    EXPECT_EQ (Fonts::getTypefaceCache(), cache);
+
+    const auto regular = Fonts::regularTypeface();
+    EXPECT_EQ (Fonts::regular (12.0f).getTypefacePtr(), regular);
+    EXPECT_EQ (Fonts::regular (30.0f).getTypefacePtr(), regular);
+    EXPECT_NE (Fonts::semiBoldTypeface(), regular);
+    EXPECT_NE (Fonts::boldTypeface(), regular);
+    EXPECT_NE (Fonts::boldTypeface(), Fonts::semiBoldTypeface());
+    EXPECT_EQ (cache->getNumTypefaces(), 3);
+
+    // Closing every editor lets the cache go; the next one makes the typefaces again.
+    std::weak_ptr<Fonts::TypefaceCache> weak = cache;
+    cache.reset();
+    first.reset();
+    EXPECT_FALSE (weak.expired());
+    second.reset();
+    EXPECT_TRUE (weak.expired());
+
+    KRVLookAndFeel third;
+    auto fresh = Fonts::getTypefaceCache();
+    EXPECT_EQ (fresh->getNumTypefaces(), 0);
+    Fonts::bold (10.0f);
+    EXPECT_EQ (fresh->getNumTypefaces(), 1);
+}
+
+TEST (Fonts, FontsKeepTheEmbeddedTypefaceWhateverTheyAreGiven)
+{
+    KRVLookAndFeel lnf;
+    const auto semiBold = Fonts::semiBoldTypeface();
+    ASSERT_NE (semiBold, nullptr);
+    EXPECT_EQ (semiBold->getStyle(), "SemiBold");
+
+    juce::TextButton button;
+    juce::Slider slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow);
+    juce::Label caption;
+    caption.setFont (Fonts::semiBold (14.0f));
+    slider.setLookAndFeel (&lnf);
+
+    const std::vector<std::pair<juce::Font, float>> cases {
+        { lnf.getTextButtonFont (button, 40), 16.8f },
+        { lnf.getTextButtonFont (button, 43), 18.0f },
+        { lnf.getTextButtonFont (button, 54), 18.0f },
+        { lnf.getPopupMenuFont(), 19.5f },
+        { lnf.getLabelFont (caption), 14.0f },
+        { Fonts::semiBold (24.0f).withExtraKerningFactor (0.08f).withHorizontalScale (0.8f), 24.0f },
+    };
+
+    for (const auto& [font, height] : cases)
+    {
+        EXPECT_FLOAT_EQ (font.getHeight(), height);
+        EXPECT_TRUE (font.getTypefacePtr() == semiBold || font.getTypefacePtr() == Fonts::regularTypeface())
+            << font.getTypefaceName() << " " << font.getTypefaceStyle();
+    }
+
+    EXPECT_FLOAT_EQ (lnf.getTextButtonFont (button, 40).getExtraKerningFactor(), 0.08f);
+    EXPECT_EQ (lnf.getPopupMenuFont().getTypefacePtr(), Fonts::regularTypeface());
+
+    // A slider's text box uses the semi-bold 24 whatever it was given; a caption keeps its own.
+    juce::Label* textBox = nullptr;
+    for (auto* child : slider.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            textBox = label;
+
+    ASSERT_NE (textBox, nullptr);
+    textBox->setFont (juce::Font (40.0f));
+    const auto boxFont = lnf.getLabelFont (*textBox);
+    EXPECT_FLOAT_EQ (boxFont.getHeight(), 24.0f);
+    EXPECT_EQ (boxFont.getTypefacePtr(), semiBold);
+    EXPECT_EQ (lnf.getLabelFont (caption).getTypefacePtr(), semiBold);
+
+    // Text is measured with the embedded glyphs: the three weights give three widths.
+    const juce::String text ("DRAG MIDI OUT");
+    const auto w1 = Fonts::regular (15.0f).getStringWidthFloat (text);
+    const auto w2 = Fonts::semiBold (15.0f).getStringWidthFloat (text);
+    const auto w3 = Fonts::bold (15.0f).getStringWidthFloat (text);
+    EXPECT_GT (w1, 50.0f);
+    EXPECT_LT (w1, w2);
+    EXPECT_LT (w2, w3);
+
+    slider.setLookAndFeel (nullptr);
+}
+
+TEST (KRVLookAndFeel, ColourTableFollowsTheThemeOnlyWhenApplied)
+{
+    ThemeGuard guard;
+    darkTheme = false;
+    KRVLookAndFeel lnf;
+
+    EXPECT_EQ (lnf.findColour (juce::Label::textColourId).getARGB(), 0xff656054u);
+    EXPECT_EQ (lnf.findColour (juce::Slider::textBoxTextColourId).getARGB(), 0xff656054u);
+    EXPECT_EQ (lnf.findColour (juce::PopupMenu::highlightedBackgroundColourId).getARGB(), 0x38dc9636u);
+    EXPECT_EQ (lnf.findColour (juce::PopupMenu::backgroundColourId).getARGB(), 0xff232220u);
+    EXPECT_EQ (lnf.findColour (juce::ComboBox::outlineColourId).getARGB(), 0x00000000u);
+    EXPECT_EQ (lnf.findColour (juce::Slider::thumbColourId).getARGB(), 0xffdc9636u);
+
+    darkTheme = true;
+    EXPECT_EQ (lnf.findColour (juce::Label::textColourId).getARGB(), 0xff656054u);   // not yet applied
+    lnf.applyColours();
+    EXPECT_EQ (lnf.findColour (juce::Label::textColourId).getARGB(), 0xffb4ae9fu);
+    EXPECT_EQ (lnf.findColour (juce::Slider::textBoxTextColourId).getARGB(), 0xffb4ae9fu);
+    EXPECT_EQ (lnf.findColour (juce::PopupMenu::backgroundColourId).getARGB(), 0xff232220u);
+
+    // A label with its own colour keeps it.
+    juce::Label own;
+    own.setLookAndFeel (&lnf);
+    own.setColour (juce::Label::textColourId, juce::Colours::red);
+    EXPECT_EQ (own.findColour (juce::Label::textColourId), juce::Colours::red);
+    own.setLookAndFeel (nullptr);
+}
+
+TEST (GlyphButton, InkAndLitColoursByStateAndTheme)
+{
+    ThemeGuard guard;
+    using zabo::GlyphButton;
+
+    GlyphButton save (GlyphButton::saveRoll);
+    EXPECT_EQ (save.getTooltip(), "Save this roll");
+    EXPECT_EQ (save.getInkColour (false, false).getARGB(), 0xff8a8074u);
+    EXPECT_EQ (save.getInkColour (true, false).getARGB(), 0xffdc9636u);
+    EXPECT_EQ (save.getLitColour (false, false).getARGB(), 0xff8a8074u);
+    save.setLit (true);
+    EXPECT_EQ (save.getLitColour (false, false).getARGB(), 0xffdc9636u);
+    EXPECT_EQ (save.getLitColour (false, true).getARGB(), 0xffe8b55bu);
+
+    GlyphButton previous (GlyphButton::previousRoll);
+    previous.setEnabled (false);
+    EXPECT_EQ (previous.getInkColour (true, true).getARGB(), 0x598a8074u);   // no accent while disabled
+
+    GlyphButton forget (GlyphButton::forgetFile);
+    forget.setThemedInk();
+    darkTheme = false;
+    EXPECT_EQ (forget.getInkColour (false, false).getARGB(), 0xff656054u);
+    darkTheme = true;
+    EXPECT_EQ (forget.getInkColour (false, false).getARGB(), 0xffb4ae9fu);
+    EXPECT_EQ (previous.getInkColour (false, false).getARGB(), 0x598a8074u);   // the header glyphs stay fixed
+
+    const std::vector<std::pair<int, const char*>> tooltips {
+        { 0, "Previous roll" }, { 1, "Next roll" }, { 3, "Saved rolls" }, { 4, "Forget this file" },
+        { 5, "Follow project: play in time with your DAW" }, { 6, "Mute the preview, without stopping it" }, { 9, "" } };
+
+    for (const auto& [kind, tip] : tooltips)
+        EXPECT_EQ (GlyphButton::tooltipForKind (kind), tip);
+}
+
+} // namespace
+} // namespace krv

@@ -1,0 +1,92 @@
+#pragma once
+
+// Small helpers for the widget tests: mouse events made directly, snapshots and temporary folders.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+namespace zabo::test
+{
+
+/** A left-button mouse event on the component at pos, for a press that began at downPos. */
+inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> pos, juce::Point<float> downPos)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), pos,
+                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                             juce::MouseInputSource::defaultPressure,
+                             juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                             juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY,
+                             &component, &component, now, downPos, now, 1, pos != downPos);
+}
+
+inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> pos)
+{
+    return mouseEvent (component, pos, pos);
+}
+
+/** Press at from, drag to to, release at to. */
+inline void click (juce::Component& component, juce::Point<float> from, juce::Point<float> to)
+{
+    component.mouseDown (mouseEvent (component, from, from));
+
+    if (to != from)
+        component.mouseDrag (mouseEvent (component, to, from));
+
+    component.mouseUp (mouseEvent (component, to, from));
+}
+
+inline void click (juce::Component& component, juce::Point<float> at)   { click (component, at, at); }
+
+/** JUCE installs its (ignoring) X error handler only in a JUCEApplication, so in a test program
+    Xlib's default handler ends the process on the first harmless error, such as a window-type
+    atom that no window manager registered under Xvfb. Call before opening a real window. */
+inline void ignoreXErrors()
+{
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+
+    if (auto* lib = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
+        if (auto set = reinterpret_cast<SetHandler> (::dlsym (lib, "XSetErrorHandler")))
+            set ([] (void*, void*) { return 0; });
+}
+
+/** A fresh folder of its own under the temporary folder, removed with the object. */
+struct ScratchFolder
+{
+    ScratchFolder()
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("zabo-ui-test", {}, false);
+        folder.createDirectory();
+        ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
+    }
+
+    ~ScratchFolder()   { folder.deleteRecursively (false); }
+
+    juce::File folder;
+};
+
+/** The component drawn into an image of its own size, and saved as PNG into the build folder. */
+inline juce::Image snapshot (juce::Component& component, const juce::String& name)
+{
+    auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    const auto dir = juce::File (ZABO_BINARY_DIR).getChildFile ("ui-snapshots");
+    dir.createDirectory();
+    const auto file = dir.getChildFile (name + ".png");
+    file.deleteFile();
+
+    if (juce::FileOutputStream out (file); out.openedOk())
+        juce::PNGImageFormat().writeImageToStream (image, out);
+
+    return image;
+}
+
+inline juce::uint32 argbAt (const juce::Image& image, int x, int y)
+{
+    return image.getPixelAt (x, y).getARGB();
+}
+
+} // namespace zabo::test
