@@ -1,19 +1,73 @@
-// The plug-in build's audio-thread side of the processor: live MIDI output.
+// The plug-in build's audio-thread side of the processor: the published line goes out as live
+// MIDI, locked to the host's transport; the audio output stays silent.
+
 #include "processor/ZaboAudioProcessor.h"
 
 namespace zabo
 {
 
-void ZaboAudioProcessor::prepareToPlay (double, int) {}
-
-void ZaboAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void ZaboAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    buffer.clear();
+    // Called by the host outside processing: the only place besides the constructor where the
+    // event list may get its room.
+    liveEvents.reserve ((size_t) LiveMidiOutput::eventCapacity);
+    liveMidiState.prepare (sampleRate);
+    liveEvents.clear();
 }
 
-void ZaboAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void ZaboAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    buffer.clear();
+
+    const int numSamples = buffer.getNumSamples();
+
+    if (numSamples <= 0)
+        return;
+
+    bool playing = false;
+    double ppq = 0.0;
+
+    if (auto* playHead = getPlayHead())
+    {
+        if (const auto position = playHead->getPosition())
+        {
+            if (const auto bpm = position->getBpm())
+                hostBpm.store (*bpm, std::memory_order_relaxed);
+
+            if (const auto quarterNotes = position->getPpqPosition())
+            {
+                ppq = *quarterNotes;
+                playing = position->getIsPlaying();
+            }
+        }
+    }
+
+    // The counter first, the line second: a publication bumps the counter only after its slot
+    // is published, so a block that sees a new counter also sees the new line.
+    const int lineCounter = newLineCounter.load (std::memory_order_acquire);
+    hostPlaying.store (playing, std::memory_order_relaxed);
+    const Pattern& line = acquirePublishedPattern();
+
+    const LiveMidiOutput::LiveTransport transport { playing, ppq, hostBpm.load (std::memory_order_relaxed), lineCounter };
+    LiveMidiOutput::renderAndWriteBlock (liveMidiState, line, transport, numSamples, liveEvents, midi);
+    playheadFraction.store (liveMidiState.playheadFraction, std::memory_order_relaxed);
+}
+
+void ZaboAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     buffer.clear();
+
+    const int numSamples = buffer.getNumSamples();
+
+    // A bypassed block of no samples does nothing at all, as a processed one does.
+    if (numSamples <= 0)
+        return;
+
+    liveEvents.clear();
+    LiveMidiOutput::flushHeldNotes (liveMidiState, liveEvents);
+    hostPlaying.store (false, std::memory_order_relaxed);
+    LiveMidiOutput::writeMidiEvents (liveEvents, midi, numSamples);
 }
 
 } // namespace zabo
