@@ -69,10 +69,9 @@ struct ScratchFolder
     juce::File folder;
 };
 
-/** The component drawn into an image of its own size, and saved as PNG into the build folder. */
-inline juce::Image snapshot (juce::Component& component, const juce::String& name)
+/** Saves the image as PNG into <build>/ui-snapshots. */
+inline void savePng (const juce::Image& image, const juce::String& name)
 {
-    auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
     const auto dir = juce::File (ZABO_BINARY_DIR).getChildFile ("ui-snapshots");
     dir.createDirectory();
     const auto file = dir.getChildFile (name + ".png");
@@ -80,7 +79,13 @@ inline juce::Image snapshot (juce::Component& component, const juce::String& nam
 
     if (juce::FileOutputStream out (file); out.openedOk())
         juce::PNGImageFormat().writeImageToStream (image, out);
+}
 
+/** The component drawn into an image of its own size, and saved as PNG into the build folder. */
+inline juce::Image snapshot (juce::Component& component, const juce::String& name)
+{
+    auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    savePng (image, name);
     return image;
 }
 

@@ -34,7 +34,7 @@ struct Themes : ::testing::TestWithParam<bool>
     Themes()  { krv::darkTheme = GetParam(); lnf.applyColours(); }
     ~Themes() override { krv::darkTheme = false; }
 
-    juce::String name (const char* widget) const { return juce::String (widget) + (GetParam() ? "-dark" : "-light"); }
+    juce::String name (const juce::String& widget) const { return widget + (GetParam() ? "-dark" : "-light"); }
     juce::uint32 secondary() const  { return GetParam() ? 0xffb4ae9f : 0xff656054; }
     juce::uint32 panel() const      { return GetParam() ? 0xff1d1c1b : 0xffcac7c0; }
 
@@ -151,12 +151,26 @@ TEST_P (Themes, SelectorsBothForms)
 
 TEST_P (Themes, GlyphsAndGear)
 {
-    for (int kind = 0; kind <= 6; ++kind)
+    // Every glyph idle, lit and disabled, four times enlarged on the panel colour, in one sheet.
+    juce::Image sheet (juce::Image::ARGB, 7 * 24 * 4, 3 * 18 * 4, true);
     {
-        GlyphButton b (kind);
-        b.setBounds (0, 0, 24, 18);
-        test::snapshot (b, name ("glyph-") + juce::String (kind));
+        juce::Graphics g (sheet);
+        g.fillAll (juce::Colour (panel()));
+
+        for (int kind = 0; kind <= 6; ++kind)
+        {
+            for (int row = 0; row < 3; ++row)
+            {
+                GlyphButton b (kind);
+                b.setBounds (0, 0, 24, 18);
+                b.setLit (row == 1);
+                b.setEnabled (row != 2);
+                const auto image = b.createComponentSnapshot (b.getLocalBounds(), true, 4.0f);
+                g.drawImageAt (image, kind * 24 * 4, row * 18 * 4);
+            }
+        }
     }
+    test::savePng (sheet, name ("glyphs"));
 
     GlyphButton bars (GlyphButton::savedRolls);
     bars.setBounds (0, 0, 24, 18);
@@ -173,13 +187,6 @@ TEST_P (Themes, GlyphsAndGear)
     star.setLit (true);
     EXPECT_TRUE (colourNear (test::argbAt (test::snapshot (star, name ("glyph-star-lit")), 11, 8), 0xffdc9636));
 
-    for (const auto kind : { GlyphButton::mute, GlyphButton::followProject })
-    {
-        GlyphButton lit (kind);
-        lit.setBounds (0, 0, 24, 18);
-        lit.setLit (true);
-        test::snapshot (lit, name ("glyph-lit-") + juce::String ((int) kind));
-    }
 
     GearButton gear;
     gear.setBounds (0, 0, 34, 34);
