@@ -142,20 +142,23 @@ TEST (PreviewAudio, AHeldNoteSoundsAtItsPitchAtEitherDeviceRate)
 
 TEST (PreviewAudio, WhatEndsASoundingNoteEndsItsSound)
 {
-    // A long note sounds; then something ends it. After the 60 ms release (and the 1.5 ms fade)
-    // the output is exactly silent. With the bass at 0 and drums on, a stop cuts the drums at once.
-    enum Action { stopPreview, publishEmptyLine, publishOtherLine };
+    // A long note from beat 2 sounds; then something ends it. After the 60 ms release (and the
+    // 1.5 ms fade) the output is exactly silent. With the bass at 0 and drums on, a stop cuts the
+    // drums at once. After a device restart the preview runs on from tick 0, so the note only
+    // comes back on beat 2.
+    enum Action { stopPreview, publishEmptyLine, publishOtherLine, restartDevice };
     const struct { const char* name; Action action; bool drumsOnly; int silentAfter; } cases[] = {
         { "stop", stopPreview, false, 2646 + 70 },
         { "stop cuts the drums at once", stopPreview, true, 0 },
         { "an empty line is published", publishEmptyLine, false, 2646 + 70 },
         { "another line is published", publishOtherLine, false, 2646 + 70 },
+        { "the device restarts", restartDevice, false, 0 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        PreviewRig rig (44100.0, 512, line (1, { note (0, 3840, 36) }));
+        PreviewRig rig (44100.0, 512, line (1, { note (960, 2880, 36) }));
 
         if (c.drumsOnly)
         {
@@ -165,17 +168,19 @@ TEST (PreviewAudio, WhatEndsASoundingNoteEndsItsSound)
         }
 
         rig.play();
-        const auto before = rig.render (21504);     // just after the kick and clap of beat 2
+        const auto before = rig.render (21504);     // just after the note, the kick and the clap of beat 2
         ASSERT_NE (before.back(), 0.0f);
 
         if (c.action == stopPreview)
             rig.proc.togglePreview();
         else if (c.action == publishEmptyLine)
             rig.proc.publishPattern (line (1, {}));
-        else
+        else if (c.action == publishOtherLine)
             rig.proc.publishPattern (line (1, { note (2880, 480, 43) }));
+        else
+            rig.proc.prepareToPlay (44100.0, 512);
 
-        const auto after = rig.render (8192);
+        const auto after = rig.render (20000);
 
         for (int i = c.silentAfter; i < (int) after.size(); ++i)
             ASSERT_EQ (after[(size_t) i], 0.0f) << "sample " << i << " after";
