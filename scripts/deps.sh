@@ -7,7 +7,7 @@ packages=(
     juce-modules-source juce-tools
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libasound2-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
-    libgtest-dev xvfb xauth
+    libgtest-dev xvfb xauth x11-utils
 )
 
 missing=()
