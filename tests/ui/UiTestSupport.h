@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zabo::test
 {
@@ -48,7 +49,7 @@ inline void ignoreXErrors()
     using Handler = int (*) (void*, void*);
     using SetHandler = Handler (*) (Handler);
 
-    if (auto* lib = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
+    if (auto* lib = ::dlopen ("libX11.so.6", RTLD_LAZY))
         if (auto set = reinterpret_cast<SetHandler> (::dlsym (lib, "XSetErrorHandler")))
             set ([] (void*, void*) { return 0; });
 }
@@ -58,10 +59,17 @@ struct ScratchFolder
 {
     ScratchFolder()
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("zabo-ui-test", {}, false);
-        folder.createDirectory();
-        ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
+        // Unique per process and attempt: ctest runs the test cases in parallel processes.
+        const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            folder = temp.getChildFile ("zabo-ui-test-" + juce::String ((int) ::getpid()) + "-"
+                                        + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
+
+            if (::mkdir (folder.getFullPathName().toRawUTF8(), 0700) == 0)
+                break;
+        }
     }
 
     ~ScratchFolder()   { folder.deleteRecursively (false); }
