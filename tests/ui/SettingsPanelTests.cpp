@@ -14,8 +14,6 @@
 #include <cstdlib>
 #include <regex>
 
-#include <dlfcn.h>
-
 #ifndef ZABO_WEBSITE_URL
  #define ZABO_WEBSITE_URL ""
 #endif
@@ -30,27 +28,6 @@ namespace zabo
 {
 namespace
 {
-
-/** X errors handled as the standalone program handles them. JUCE installs its quiet X error
-    handler only inside a JUCE application; without it a bare X server (Xvfb without a window
-    manager, where atoms such as WM_PROTOCOLS do not exist yet) ends the test process at the first
-    window. Installed once and kept, as the program keeps it. */
-void quietXErrors()
-{
-    static const bool installed = []
-    {
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-
-        if (auto* library = ::dlopen ("libX11.so.6", RTLD_LAZY))
-            if (auto setHandler = reinterpret_cast<SetHandler> (::dlsym (library, "XSetErrorHandler")))
-                return (setHandler ([] (void*, void*) { return 0; }), true);
-
-        return false;
-    }();
-
-    juce::ignoreUnused (installed);
-}
 
 /** The editor's content in small: the theme background, a button behind the overlay, and the
     overlay covering everything. */
@@ -90,7 +67,7 @@ struct Stage : juce::Component
     /** Opens the stage in a window of its own, so mouse events travel through a real peer. */
     void open()
     {
-        quietXErrors();
+        test::ignoreXErrors();   // as the program does: a bare X server lacks atoms JUCE sets on windows
         addToDesktop (0);
         setVisible (true);
         test::pumpMessages (30);
