@@ -3,6 +3,8 @@
 #include "generator/Vocabulary.h"
 #include "processor/ParameterLayout.h"
 #include "processor/SortAndTrimNotes.h"
+#include "ui/ZaboAudioProcessorEditor.h"
+#include "ui/ZaboAudioProcessorEditor.h"
 
 #include <cmath>
 
@@ -55,7 +57,7 @@ double ZaboAudioProcessor::getTailLengthSeconds() const
 
 juce::AudioProcessorEditor* ZaboAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new ZaboAudioProcessorEditor (*this);
 }
 
 bool ZaboAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -1,0 +1,155 @@
+// How long an instance takes to start, and what one regenerate costs per style: the figures
+// behind "the processor's constructor is fast". Runs with HOME pointing at a temporary folder,
+// once with no saved rolls and once with a full rolls file (512 rolls).
+
+#include "processor/RollStore.h"
+#include "processor/ZaboAudioProcessor.h"
+#include "generator/Vocabulary.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using Clock = std::chrono::steady_clock;
+
+namespace
+{
+    double microseconds (Clock::duration d)
+    {
+        return std::chrono::duration<double, std::micro> (d).count();
+    }
+
+    struct Stats { double median, min, max; };
+
+    Stats statsOf (std::vector<double> samples)
+    {
+        std::sort (samples.begin(), samples.end());
+        return { samples[samples.size() / 2], samples.front(), samples.back() };
+    }
+
+    Stats timeConstruction (int runs)
+    {
+        std::vector<double> samples;
+
+        for (int i = 0; i < runs; ++i)
+        {
+            const auto start = Clock::now();
+            auto p = std::make_unique<zabo::ZaboAudioProcessor>();
+            samples.push_back (microseconds (Clock::now() - start));
+        }
+
+        return statsOf (samples);
+    }
+
+    void setPlain (zabo::ZaboAudioProcessor& p, const char* id, float value)
+    {
+        auto* parameter = p.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+}
+
+int main()
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("zabo-bench-home-" + juce::String::toHexString (juce::Random().nextInt64()));
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    std::printf ("ZABO processor benchmark (%s build)\n\n", ZABO_STANDALONE_BUILD ? "standalone" : "plug-in");
+
+    {
+        // The first instance also builds the process-wide tables (sound list, scale lists).
+        const auto start = Clock::now();
+        zabo::ZaboAudioProcessor first;
+        std::printf ("first instance in the process:          %9.1f us\n", microseconds (Clock::now() - start));
+    }
+
+    const auto empty = timeConstruction (20);
+    std::printf ("constructor, no rolls file (20 runs):   median %9.1f us   min %9.1f   max %9.1f\n", empty.median, empty.min, empty.max);
+
+    {
+        zabo::RollStore store;
+        for (int i = 1; i <= zabo::RollStore::maxSaved; ++i)
+        {
+            zabo::Roll r;
+            r.seed = i;
+            store.saved.push_back (r);
+        }
+        store.save();
+    }
+
+    const auto full = timeConstruction (20);
+    std::printf ("constructor, 512 saved rolls (20 runs): median %9.1f us   min %9.1f   max %9.1f\n\n", full.median, full.min, full.max);
+
+    zabo::ZaboAudioProcessor p;
+    constexpr int calls = 2000;
+
+    std::printf ("regenerate (mean of %d calls, new seed each call):\n", calls);
+    std::printf ("  %-20s %12s %12s %12s\n", "style", "1 bar", "2 bars", "4 bars");
+
+    for (int genre = 0; genre < zabo::numGenres; ++genre)
+    {
+        setPlain (p, "genre", (float) genre);
+        std::printf ("  %-20s", zabo::genreDisplayName (genre));
+
+        for (int bars = 0; bars < 3; ++bars)
+        {
+            setPlain (p, "bars", (float) bars);
+
+            const auto start = Clock::now();
+            for (int i = 0; i < calls; ++i)
+            {
+                p.seed = 1 + (i * 7919) % 999999;
+                p.regenerate();
+            }
+
+            std::printf (" %9.2f us", microseconds (Clock::now() - start) / calls);
+        }
+
+        std::printf ("\n");
+    }
+
+    {
+        // A dropped MIDI line: the vary generator instead of a style.
+        const auto model = zabo::MidiStyleModel::fromStateText ("2|9|0|0,2,45,100|3,1,57,92|8,4,45,100|14,2,48,90|16,2,45,100|22,1,52,80|28,3,45,100", "bench");
+        p.styleModel = model;
+        setPlain (p, "vary", 0.7f);
+
+        const auto start = Clock::now();
+        for (int i = 0; i < calls; ++i)
+        {
+            p.seed = 1 + (i * 7919) % 999999;
+            p.regenerate();
+        }
+
+        std::printf ("  %-20s %9.2f us  (vary 0.7, %s)\n", "dropped MIDI line", microseconds (Clock::now() - start) / calls,
+                     p.hasMidiSource() ? "source loaded" : "source NOT loaded");
+    }
+
+    {
+        juce::MemoryBlock chunk;
+        constexpr int runs = 200;
+
+        auto start = Clock::now();
+        for (int i = 0; i < runs; ++i)
+            p.getStateInformation (chunk);
+        const auto save = microseconds (Clock::now() - start) / runs;
+
+        start = Clock::now();
+        for (int i = 0; i < runs; ++i)
+            p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        const auto restore = microseconds (Clock::now() - start) / runs;
+
+        std::printf ("\nstate chunk (%d bytes): save %.1f us, restore %.1f us (restore includes a regenerate)\n",
+                     (int) chunk.getSize(), save, restore);
+    }
+
+    home.deleteRecursively();
+    return 0;
+}

@@ -1,0 +1,498 @@
+// The saved rolls in "rolls.xml" (under the test's temporary HOME) and the roll history.
+
+#include "processor/RollStore.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using zabo::Roll;
+using zabo::RollStore;
+
+namespace
+{
+    Roll rollWithSeed (int seed)
+    {
+        Roll r;
+        r.seed = seed;
+        return r;
+    }
+
+    juce::String rollsXml (const juce::String& inner, const juce::String& root = "ZaboRolls", const juce::String& version = "1")
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root + " version=\"" + version + "\">" + inner + "</" + root + ">";
+    }
+
+    class RollStoreFile : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            folder().deleteRecursively();
+            folder().getParentDirectory().deleteRecursively();
+        }
+
+        void TearDown() override { SetUp(); }
+
+        static juce::File file()   { return RollStore::getRollsFile(); }
+        static juce::File folder() { return file().getParentDirectory(); }
+
+        static void writeFile (const juce::String& text)
+        {
+            folder().createDirectory();
+            ASSERT_TRUE (file().replaceWithText (text));
+        }
+
+        static int rollsOnDisk()
+        {
+            auto contents = RollStore::readFile (file());
+            return contents.status == RollStore::FileStatus::ok ? (int) contents.rolls.size() : -1;
+        }
+
+        static juce::Array<juce::File> backups()
+        {
+            return folder().findChildFiles (juce::File::findFiles, false, "*.bak");
+        }
+    };
+}
+
+TEST_F (RollStoreFile, LivesUnderTheApplicationDataFolder)
+{
+    const auto expected = juce::File (juce::String (std::getenv ("HOME"))).getChildFile (".config/Korvane/ZABO/rolls.xml");
+    EXPECT_EQ (file(), expected);
+}
+
+TEST_F (RollStoreFile, SavesAndReloadsNewestFirst)
+{
+    RollStore store;
+    EXPECT_TRUE (store.saved.empty());
+
+    int changes = 0;
+    store.onChange = [&] { ++changes; };
+
+    auto a = rollWithSeed (11);
+    a.density = 0.123f;
+    a.genre = "ukgarage";
+    a.key = 6;
+    auto b = rollWithSeed (22);
+
+    const auto before = juce::Time::currentTimeMillis();
+    ASSERT_TRUE (store.addSaved (a));
+    ASSERT_TRUE (store.addSaved (b));
+    EXPECT_EQ (changes, 2);
+    ASSERT_EQ (store.saved.size(), 2u);
+    EXPECT_EQ (store.saved[0], b);
+    EXPECT_GE (store.saved[1].saved, before);
+
+    RollStore reloaded;
+    ASSERT_EQ (reloaded.saved.size(), 2u);
+    EXPECT_EQ (reloaded.saved[0], b);
+    EXPECT_EQ (reloaded.saved[1], a);
+    EXPECT_EQ (reloaded.saved[1].saved, store.saved[1].saved);
+
+    auto root = juce::parseXML (file());
+    ASSERT_NE (root, nullptr);
+    EXPECT_TRUE (root->hasTagName ("ZaboRolls"));
+    EXPECT_EQ (root->getIntAttribute ("version"), 1);
+    auto* first = root->getChildElement (0);
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (first->getNumAttributes(), 12);
+    EXPECT_EQ (first->getAttributeName (0), "seed");
+    EXPECT_EQ (first->getAttributeName (11), "saved");
+}
+
+TEST_F (RollStoreFile, AddingAnEqualRollChangesNothing)
+{
+    RollStore store;
+    ASSERT_TRUE (store.addSaved (rollWithSeed (5)));
+    const auto written = file().loadFileAsString();
+    file().setLastModificationTime (juce::Time (2000, 0, 1, 0, 0));
+
+    int changes = 0;
+    store.onChange = [&] { ++changes; };
+
+    auto same = rollWithSeed (5);
+    same.saved = 12345;     // the saved time does not count
+    EXPECT_TRUE (store.addSaved (same));
+    EXPECT_EQ (changes, 0);
+    EXPECT_EQ (store.saved.size(), 1u);
+    EXPECT_EQ (file().getLastModificationTime().getYear(), 2000);
+    EXPECT_EQ (file().loadFileAsString(), written);
+}
+
+TEST_F (RollStoreFile, KeepsAtMost512NewestFirst)
+{
+    juce::String inner;
+    for (int i = 1; i <= 600; ++i)
+        inner << "<Roll seed=\"" << i << "\"/>";
+    writeFile (rollsXml (inner));
+
+    RollStore store;
+    ASSERT_EQ (store.saved.size(), 512u);
+    EXPECT_EQ (store.saved.front().seed, 1);
+    EXPECT_EQ (store.saved.back().seed, 512);
+
+    ASSERT_TRUE (store.addSaved (rollWithSeed (9999)));
+    ASSERT_EQ (store.saved.size(), 512u);
+    EXPECT_EQ (store.saved.front().seed, 9999);
+    EXPECT_EQ (store.saved.back().seed, 511);
+    EXPECT_EQ (rollsOnDisk(), 512);
+}
+
+TEST_F (RollStoreFile, RemovalsThatFindNothingDoNotWrite)
+{
+    RollStore store;
+    ASSERT_TRUE (store.addSaved (rollWithSeed (1)));
+    file().setLastModificationTime (juce::Time (2000, 0, 1, 0, 0));
+
+    int changes = 0;
+    store.onChange = [&] { ++changes; };
+
+    EXPECT_TRUE (store.removeSavedAt (-1));
+    EXPECT_TRUE (store.removeSavedAt (1));
+    EXPECT_TRUE (store.removeSaved (rollWithSeed (2)));
+    EXPECT_EQ (changes, 0);
+    EXPECT_EQ (file().getLastModificationTime().getYear(), 2000);
+
+    EXPECT_TRUE (store.removeSavedAt (0));
+    EXPECT_EQ (changes, 1);
+    EXPECT_TRUE (store.saved.empty());
+    EXPECT_EQ (rollsOnDisk(), 0);
+}
+
+TEST_F (RollStoreFile, TwoStoresSavingAlternatelyKeepEachOthersRolls)
+{
+    RollStore first, second;   // both read the same (missing) file at start
+
+    auto seeds = [] (const std::vector<Roll>& rolls)
+    {
+        std::vector<int> s;
+        for (const auto& r : rolls)
+            s.push_back (r.seed);
+        return s;
+    };
+
+    ASSERT_TRUE (first.addSaved (rollWithSeed (1)));
+    ASSERT_TRUE (second.addSaved (rollWithSeed (2)));
+    ASSERT_TRUE (first.addSaved (rollWithSeed (3)));
+    ASSERT_TRUE (second.addSaved (rollWithSeed (4)));
+    ASSERT_TRUE (first.removeSaved (rollWithSeed (2)));     // a roll the other store saved
+    ASSERT_TRUE (second.addSaved (rollWithSeed (5)));
+
+    const std::vector<int> expected { 5, 4, 3, 1 };
+    EXPECT_EQ (seeds (RollStore::readFile (file()).rolls), expected);
+    EXPECT_EQ (seeds (second.saved), expected);    // after its write, a store holds what is on disk
+    EXPECT_EQ (seeds (RollStore().saved), expected);
+
+    // A row's index names that row's roll, wherever the other store has moved it on disk since.
+    ASSERT_EQ (seeds (first.saved), (std::vector<int> { 4, 3, 1 }));
+    ASSERT_TRUE (first.removeSavedAt (2));
+    EXPECT_EQ (seeds (RollStore::readFile (file()).rolls), (std::vector<int> { 5, 4, 3 }));
+    EXPECT_EQ (seeds (first.saved), (std::vector<int> { 5, 4, 3 }));
+}
+
+TEST_F (RollStoreFile, DamagedFiles)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String content;
+        int loaded;             // rolls read at start
+        bool readOnly;          // a newer version's file: never written
+    };
+
+    juce::String deep;
+    for (int i = 0; i < 200000; ++i) deep << "<Roll>";
+
+    juce::String huge = rollsXml ("<Roll seed=\"3\"/>");
+    huge << juce::String::repeatedString ("<!-- padding -->", 300000);
+
+    const Case cases[] = {
+        { "not XML",                     "this is not xml <<<",                                   0, false },
+        { "empty file",                  "",                                                      0, false },
+        { "another root",                rollsXml ("<Roll seed=\"3\"/>", "Rolls"),                0, false },
+        { "root in other letter case",   rollsXml ("<roll seed=\"3\"/>", "zaborolls"),            1, false },
+        { "no version",                  "<ZaboRolls><Roll seed=\"3\"/></ZaboRolls>",             1, false },
+        { "cut short",                   rollsXml ("<Roll seed=\"3\"/>").dropLastCharacters (5),   1, false },   // the reader takes what stands
+        { "deeply nested",               rollsXml (deep),                                         0, false },
+        { "larger than any rolls file",  huge,                                                    0, false },
+        { "newer version",               rollsXml ("<Roll seed=\"3\"/>", "ZaboRolls", "2"),       0, true },
+        { "version that overflows int",  rollsXml ("<Roll seed=\"3\"/>", "ZaboRolls", "4294967297"), 0, true },
+        { "huge version",                rollsXml ("<Roll seed=\"3\"/>", "ZaboRolls", "99999999999999999999999"), 0, true },
+        { "version 0",                   rollsXml ("<Roll seed=\"3\"/>", "ZaboRolls", "0"),       1, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SetUp();
+        writeFile (c.content);
+        const auto original = file().loadFileAsString();
+
+        RollStore store;
+        EXPECT_EQ ((int) store.saved.size(), c.loaded);
+        EXPECT_EQ (store.readOnly, c.readOnly);
+
+        int changes = 0;
+        store.onChange = [&] { ++changes; };
+        const auto saved = store.addSaved (rollWithSeed (777));
+
+        EXPECT_EQ (changes, 1);
+        EXPECT_TRUE (store.isSaved (rollWithSeed (777)));
+
+        if (c.readOnly)
+        {
+            // Kept for this session only; the newer file stays exactly as it was.
+            EXPECT_FALSE (saved);
+            EXPECT_EQ (file().loadFileAsString(), original);
+            EXPECT_TRUE (backups().isEmpty());
+        }
+        else
+        {
+            EXPECT_TRUE (saved);
+            EXPECT_EQ (rollsOnDisk(), c.loaded + 1);
+
+            if (c.loaded == 0)
+            {
+                // What could not be read is kept beside the new file.
+                ASSERT_EQ (backups().size(), 1);
+                EXPECT_EQ (backups()[0].loadFileAsString(), original);
+            }
+            else
+            {
+                EXPECT_TRUE (backups().isEmpty());
+            }
+        }
+    }
+}
+
+TEST_F (RollStoreFile, BackupsNeverOverwriteEachOther)
+{
+    writeFile ("first damage");
+    ASSERT_TRUE (RollStore().addSaved (rollWithSeed (1)));
+    writeFile ("second damage");
+    ASSERT_TRUE (RollStore().addSaved (rollWithSeed (2)));
+
+    juce::StringArray contents;
+    for (auto& f : backups())
+        contents.add (f.loadFileAsString());
+    contents.sort (false);
+
+    EXPECT_EQ (contents, (juce::StringArray { "first damage", "second damage" }));
+}
+
+TEST_F (RollStoreFile, AFileWrittenByANewerVersionMeanwhileIsLeftAlone)
+{
+    RollStore store;
+    ASSERT_TRUE (store.addSaved (rollWithSeed (1)));
+
+    writeFile (rollsXml ("<Roll seed=\"42\"/>", "ZaboRolls", "3"));
+    const auto newer = file().loadFileAsString();
+
+    EXPECT_FALSE (store.addSaved (rollWithSeed (2)));
+    EXPECT_TRUE (store.readOnly);
+    EXPECT_EQ (file().loadFileAsString(), newer);
+}
+
+TEST_F (RollStoreFile, AFailedWriteIsReportedAndClaimsNothing)
+{
+    // A file where the folder should be: neither the folder nor the rolls file can be made.
+    folder().getParentDirectory().createDirectory();
+    ASSERT_TRUE (folder().replaceWithText ("in the way"));
+
+    RollStore store;
+    int changes = 0;
+    store.onChange = [&] { ++changes; };
+
+    EXPECT_FALSE (store.addSaved (rollWithSeed (8)));
+    EXPECT_FALSE (store.isSaved (rollWithSeed (8)));
+    EXPECT_TRUE (store.saved.empty());
+    EXPECT_EQ (changes, 0);
+    EXPECT_EQ (folder().loadFileAsString(), "in the way");
+}
+
+TEST_F (RollStoreFile, AFolderInPlaceOfTheFile)
+{
+    // An empty folder is replaced by the file; one that holds anything is never removed.
+    ASSERT_TRUE (file().createDirectory());
+    RollStore emptyFolder;
+    EXPECT_TRUE (emptyFolder.saved.empty());
+    EXPECT_TRUE (emptyFolder.addSaved (rollWithSeed (7)));
+    EXPECT_EQ (rollsOnDisk(), 1);
+
+    SetUp();
+    ASSERT_TRUE (file().getChildFile ("keep.txt").create());
+    RollStore store;
+    EXPECT_TRUE (store.saved.empty());
+    EXPECT_FALSE (store.addSaved (rollWithSeed (8)));
+    EXPECT_FALSE (store.isSaved (rollWithSeed (8)));
+    EXPECT_TRUE (file().getChildFile ("keep.txt").existsAsFile());
+}
+
+TEST_F (RollStoreFile, AttributesAreSanitised)
+{
+    struct Case { const char* attributes; Roll expected; };
+
+    auto make = [] (int seed, float density, float length, float slide, float swing,
+                    int key, int scale, int octave, int range, int bars, const char* genre, int64_t saved)
+    {
+        Roll r;
+        r.seed = seed; r.density = density; r.length = length; r.slide = slide; r.swing = swing;
+        r.key = key; r.scale = scale; r.octave = octave; r.range = range; r.bars = bars; r.genre = genre; r.saved = saved;
+        return r;
+    };
+
+    const Roll defaults;
+
+    const Case cases[] = {
+        { "", defaults },
+        { "seed=\"0\" density=\"1.7\" key=\"14\" octave=\"-2\" genre=\"jazz\"",
+          make (1, 1.0f, 0.35f, 0.25f, 0.0f, 11, 0, 0, 1, 1, "techhouse", 0) },
+        { "seed=\"1234\" density=\"0.25\" length=\"0.5\" slide=\"0.75\" swing=\"0.5\" key=\"3\" scale=\"5\" octave=\"2\" range=\"0\" bars=\"2\" genre=\"latin\" saved=\"1700000000000.0\"",
+          make (1234, 0.25f, 0.5f, 0.75f, 0.5f, 3, 5, 2, 0, 2, "latin", 1700000000000LL) },
+        // Not finite, or absurd: the attribute's default, or the nearer end of its range.
+        { "density=\"nan\" length=\"inf\" slide=\"-inf\" swing=\"1e400\" saved=\"nan\"", defaults },
+        { "density=\"1e300\" length=\"-1e300\" saved=\"1e300\"", make (1, 1.0f, 0.0f, 0.25f, 0.0f, 0, 0, 1, 1, 1, "techhouse", 0) },
+        { "seed=\"99999999999999999999\" key=\"-99999999999999999999\" scale=\"4294967300\" bars=\"3\" range=\"-1\"",
+          make (999999, 0.5f, 0.35f, 0.25f, 0.0f, 0, 5, 1, 0, 2, "techhouse", 0) },
+        { "seed=\"abc\" key=\"7.9\" genre=\"Latin\"", make (1, 0.5f, 0.35f, 0.25f, 0.0f, 7, 0, 1, 1, 1, "techhouse", 0) },
+        { "saved=\"-12.9\"", make (1, 0.5f, 0.35f, 0.25f, 0.0f, 0, 0, 1, 1, 1, "techhouse", -12) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.attributes);
+        auto e = juce::parseXML (juce::String ("<Roll ") + c.attributes + "/>");
+        ASSERT_NE (e, nullptr);
+        const auto r = RollStore::rollFromXml (*e);
+        EXPECT_EQ (r, c.expected);
+        EXPECT_EQ (r.saved, c.expected.saved);
+    }
+}
+
+TEST (RollStoreText, KeyAndScale)
+{
+    struct Case { int key; int scale; const char* text; };
+    const Case cases[] = {
+        { 6, 3, "F# HARM MINOR" }, { -1, 0, "B MINOR" }, { 0, 4, "C PENTATONIC" }, { 13, 9, "C# MINOR" },
+        { std::numeric_limits<int>::min(), 5, "E MAJOR" },
+    };
+
+    for (const auto& c : cases)
+    {
+        Roll r;
+        r.key = c.key;
+        r.scale = c.scale;
+        EXPECT_EQ (RollStore::keyScaleText (r), juce::String (c.text)) << c.key;
+    }
+}
+
+TEST (RollEquality, IgnoresTheSavedTimeOnly)
+{
+    Roll a, b;
+    b.saved = 99;
+    EXPECT_EQ (a, b);
+
+    b.genre = "TECHHOUSE";
+    EXPECT_NE (a, b);
+
+    Roll n;
+    n.density = std::nanf ("");
+    EXPECT_NE (n, n);   // a NaN equals nothing, itself included
+}
+
+TEST_F (RollStoreFile, History)
+{
+    RollStore store;
+    const auto a = rollWithSeed (1), b = rollWithSeed (2), c = rollWithSeed (3), d = rollWithSeed (4);
+
+    EXPECT_FALSE (store.canGoBack());
+    EXPECT_FALSE (store.canGoForward());
+    EXPECT_EQ (store.goBack (a), nullptr);
+    EXPECT_EQ (store.goForward (a), nullptr);
+    store.replaceCurrent (a);
+    EXPECT_TRUE (store.history.empty());
+    EXPECT_EQ (store.cursor, -1);
+
+    store.pushHistory (a);
+    EXPECT_FALSE (store.canGoBack());
+    EXPECT_EQ (store.goBack (b), nullptr);
+    EXPECT_EQ (store.history[0], a);    // nothing changed
+
+    store.pushHistory (b);
+    store.pushHistory (c);
+    EXPECT_EQ (store.cursor, 2);
+
+    auto cPrime = c;
+    cPrime.density = 0.9f;
+    const auto* back = store.goBack (cPrime);
+    ASSERT_NE (back, nullptr);
+    EXPECT_EQ (*back, b);
+    EXPECT_EQ (store.history[2], cPrime);
+    EXPECT_TRUE (store.canGoForward());
+
+    store.pushHistory (d);
+    ASSERT_EQ (store.history.size(), 3u);
+    EXPECT_EQ (store.history[0], a);
+    EXPECT_EQ (store.history[1], b);
+    EXPECT_EQ (store.history[2], d);
+    EXPECT_EQ (store.cursor, 2);
+    EXPECT_FALSE (store.canGoForward());
+
+    store.goBack (d);
+    store.goBack (b);
+    EXPECT_EQ (store.cursor, 0);
+    const auto* forward = store.goForward (a);
+    ASSERT_NE (forward, nullptr);
+    EXPECT_EQ (*forward, b);
+
+    RollStore longHistory;
+    for (int i = 1; i <= 70; ++i)
+        longHistory.pushHistory (rollWithSeed (i));
+
+    ASSERT_EQ (longHistory.history.size(), 64u);
+    EXPECT_EQ (longHistory.cursor, 63);
+    EXPECT_EQ (longHistory.history.front().seed, 7);
+    EXPECT_EQ (longHistory.history.back().seed, 70);
+}
+
+// Several programs saving at the same moment: each child process below adds its own rolls while
+// the others do the same; the inter-process lock makes every read-change-write whole.
+TEST_F (RollStoreFile, ProcessesSavingAtOnceLoseNoRoll)
+{
+    constexpr int processes = 4;
+    const auto exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    std::vector<std::unique_ptr<juce::ChildProcess>> children;
+
+    for (int i = 1; i <= processes; ++i)
+    {
+        setenv ("ZABO_TEST_CHILD", juce::String (i).toRawUTF8(), 1);
+        auto child = std::make_unique<juce::ChildProcess>();
+        ASSERT_TRUE (child->start (juce::StringArray { exe.getFullPathName(), "--gtest_filter=RollStoreChild.AddsItsRolls" }, 0));
+        children.push_back (std::move (child));
+    }
+
+    unsetenv ("ZABO_TEST_CHILD");
+
+    for (auto& child : children)
+    {
+        ASSERT_TRUE (child->waitForProcessToFinish (120000));
+        EXPECT_EQ (child->getExitCode(), 0u);
+    }
+
+    EXPECT_EQ (rollsOnDisk(), processes * 25);
+}
+
+TEST (RollStoreChild, AddsItsRolls)
+{
+    const char* id = std::getenv ("ZABO_TEST_CHILD");
+
+    if (id == nullptr)
+        GTEST_SKIP() << "started by RollStoreFile.ProcessesSavingAtOnceLoseNoRoll";
+
+    const int base = std::atoi (id) * 1000;
+    RollStore store;
+
+    for (int i = 1; i <= 25; ++i)
+        ASSERT_TRUE (store.addSaved (rollWithSeed (base + i)));
+}

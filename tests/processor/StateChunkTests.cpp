@@ -1,0 +1,508 @@
+// The state chunk: what a fresh instance writes, the round trip, and what restoring a chunk from
+// outside does with every kind of damage.
+
+#include "processor/StateChunk.h"
+#include "processor/ZaboAudioProcessor.h"
+#include "ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace zabo;
+
+namespace
+{
+    constexpr int parameterCount = ZABO_STANDALONE_BUILD ? 15 : 11;
+
+    juce::String toText (const juce::XmlElement& xml)
+    {
+        return xml.toString (juce::XmlElement::TextFormat().singleLine());
+    }
+
+    /** The chunk a fresh instance writes, changed by the edit. */
+    juce::MemoryBlock editedChunk (const std::function<void (juce::XmlElement&)>& edit)
+    {
+        ZaboAudioProcessor source;
+        auto xml = test::savedXml (source);
+        edit (*xml);
+        return test::chunkFromText (toText (*xml));
+    }
+
+    juce::XmlElement* paramChild (juce::XmlElement& root, const juce::String& id)
+    {
+        for (auto* child : root.getChildWithTagNameIterator ("PARAM"))
+            if (child->getStringAttribute ("id") == id)
+                return child;
+
+        return nullptr;
+    }
+
+    void setParamChild (juce::XmlElement& root, const juce::String& id, const juce::String& value)
+    {
+        if (auto* child = paramChild (root, id))
+            child->setAttribute ("value", value);
+    }
+
+    /** Everything a restore may change, to see that a refused chunk changed none of it. */
+    struct Snapshot
+    {
+        explicit Snapshot (ZaboAudioProcessor& p)
+            : seed (p.seed.load()), settings (p.readSettings()), vary (p.getVary()), pins (p.pins),
+              source (MidiStyleModel::toStateText (p.styleModel)), dark (p.darkMode), tooltips (p.tooltipsEnabled),
+              scale (p.panelScale), history (p.rollStore.history), line (p.getCurrentPattern()), ringIndex (p.ringReadIndex.load())
+        {
+        }
+
+        bool operator== (const Snapshot& o) const
+        {
+            return seed == o.seed && settings == o.settings && vary == o.vary && pins == o.pins && source == o.source
+                && dark == o.dark && tooltips == o.tooltips && scale == o.scale && history == o.history
+                && line == o.line && ringIndex == o.ringIndex;
+        }
+
+        int32_t seed; Roll settings; float vary; std::vector<PinnedNote> pins; juce::String source;
+        bool dark, tooltips; float scale; std::vector<Roll> history; Pattern line; int ringIndex;
+    };
+
+    /** An instance whose every restorable value differs from a fresh one's. */
+    void makeUnusual (ZaboAudioProcessor& p)
+    {
+        test::setPlain (p, "density", 0.9f);
+        test::setPlain (p, "genre", 4);
+        test::setPlain (p, "baseOctave", 2);
+        test::setPlain (p, "vary", 0.3f);
+        p.setSeed (424242);
+        p.togglePin (p.getCurrentPattern().notes.front());
+        p.darkMode = true;
+        p.tooltipsEnabled = false;
+        p.panelScale = 1.25f;
+       #if ZABO_STANDALONE_BUILD
+        p.setDrumsEnabled (true);
+        p.setFollowProject (false);
+        test::setPlain (p, "volume", 0.2f);
+        test::setPlain (p, "dragOctave", 1);
+       #endif
+        test::settle();
+    }
+}
+
+TEST (StateChunk, AFreshInstanceWritesEveryKeyAndParameter)
+{
+    ZaboAudioProcessor p;
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+
+    // The framework's binary form: magic, length, the text on one line, a zero byte.
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (block.getData()), 0x21324356u);
+    EXPECT_EQ ((size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (block.getData(), 4)), block.getSize() - 9);
+    EXPECT_EQ (static_cast<const char*> (block.getData())[block.getSize() - 1], 0);
+
+    auto xml = test::chunkXml (block);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("ZABO"));
+    EXPECT_EQ (xml->getIntAttribute ("zaboSeed"), p.seed.load());
+    EXPECT_EQ (xml->getStringAttribute ("zaboDark"), "0");
+    EXPECT_EQ (xml->getStringAttribute ("zaboTooltips"), "1");
+    EXPECT_EQ (xml->getStringAttribute ("zaboScale"), "1.0");
+    EXPECT_EQ (xml->getStringAttribute ("zaboGenre"), "techhouse");
+    EXPECT_EQ (xml->getStringAttribute ("zaboOctaveMidi"), "24");
+    EXPECT_FALSE (xml->hasAttribute ("zaboSource"));
+    EXPECT_FALSE (xml->hasAttribute ("zaboSourceName"));
+    EXPECT_FALSE (xml->hasAttribute ("zaboPins"));
+
+   #if ZABO_STANDALONE_BUILD
+    EXPECT_EQ (xml->getStringAttribute ("zaboDragOctaveMidi"), "60");
+    EXPECT_EQ (xml->getStringAttribute ("zaboDrums"), "0");
+    EXPECT_EQ (xml->getStringAttribute ("zaboSync"), "1");
+   #else
+    for (auto* key : { "zaboDragOctaveMidi", "zaboDrums", "zaboSync" })
+        EXPECT_FALSE (xml->hasAttribute (key)) << key;
+   #endif
+
+    EXPECT_EQ (xml->getNumChildElements(), parameterCount);
+
+    for (auto* child : xml->getChildIterator())
+    {
+        EXPECT_TRUE (child->hasTagName ("PARAM"));
+        EXPECT_TRUE (child->hasAttribute ("value")) << child->getStringAttribute ("id");
+    }
+}
+
+TEST (StateChunk, RoundTripReproducesTheInstance)
+{
+    ZaboAudioProcessor original;
+    makeUnusual (original);
+    original.setStateInformation (nullptr, 0);     // refused; nothing changes
+
+    juce::MemoryBlock block;
+    original.getStateInformation (block);
+
+    auto xml = test::chunkXml (block);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasAttribute ("zaboPins"));
+
+    ZaboAudioProcessor restored;
+    test::settle();
+    const auto historySize = restored.rollStore.history.size();
+    test::restore (restored, block);
+    test::settle();
+
+    EXPECT_EQ (restored.seed.load(), 424242);
+    EXPECT_EQ (restored.readSettings(), original.readSettings());
+    EXPECT_EQ (restored.getVary(), original.getVary());
+    EXPECT_EQ (restored.pins, original.pins);
+    EXPECT_EQ (restored.darkMode, true);
+    EXPECT_EQ (restored.tooltipsEnabled, false);
+    EXPECT_EQ (restored.panelScale, 1.25f);
+    EXPECT_EQ (restored.getCurrentPattern(), original.getCurrentPattern());
+    EXPECT_EQ (restored.rollStore.history.size(), historySize + 1);
+    EXPECT_EQ (restored.rollStore.history.back(), restored.readSettings());
+
+   #if ZABO_STANDALONE_BUILD
+    EXPECT_TRUE (restored.drumsEnabled.load());
+    EXPECT_FALSE (restored.followProject.load());
+    EXPECT_FLOAT_EQ (test::raw (restored, "volume"), 0.2f);
+    EXPECT_EQ (test::rawIndex (restored, "dragOctave"), 1);
+   #endif
+
+    // And what it writes again is what it was given.
+    juce::MemoryBlock again;
+    restored.getStateInformation (again);
+    EXPECT_EQ (again, block);
+}
+
+TEST (StateChunk, RoundTripOfALoadedSource)
+{
+    const juce::String sourceText ("1|2|2|0,2,38,100|6,1,45,80");
+
+    auto block = editedChunk ([&] (juce::XmlElement& xml)
+    {
+        xml.setAttribute ("zaboSource", sourceText);
+        xml.setAttribute ("zaboSourceName", "my line");
+    });
+
+    ZaboAudioProcessor p;
+    test::restore (p, block);
+    ASSERT_TRUE (p.hasMidiSource());
+    EXPECT_EQ (p.styleModel.sourceName, "my line");
+    EXPECT_EQ (MidiStyleModel::toStateText (p.styleModel), sourceText);
+
+    auto xml = test::savedXml (p);
+    EXPECT_EQ (xml->getStringAttribute ("zaboSource"), sourceText);
+    EXPECT_EQ (xml->getStringAttribute ("zaboSourceName"), "my line");
+
+    // Without a name the source is called "MIDI"; without the text a loaded source is forgotten.
+    test::restore (p, editedChunk ([&] (juce::XmlElement& x) { x.setAttribute ("zaboSource", sourceText); }));
+    EXPECT_EQ (p.styleModel.sourceName, "MIDI");
+
+    test::restore (p, editedChunk ([] (juce::XmlElement&) {}));
+    EXPECT_FALSE (p.hasMidiSource());
+    EXPECT_FALSE (test::savedXml (p)->hasAttribute ("zaboSource"));
+}
+
+TEST (StateChunk, RefusedChunksChangeNothing)
+{
+    auto valid = editedChunk ([] (juce::XmlElement&) {});
+
+    juce::MemoryBlock badMagic = valid;
+    static_cast<char*> (badMagic.getData())[0] ^= 0x55;
+
+    juce::MemoryBlock shortChunk (valid.getData(), 8);
+
+    juce::MemoryBlock zeroLength = valid;
+    std::memset (juce::addBytesToPointer (zeroLength.getData(), 4), 0, 4);
+
+    juce::MemoryBlock negativeLength = valid;
+    std::memset (juce::addBytesToPointer (negativeLength.getData(), 4), 0xff, 4);
+
+    juce::String deep ("<ZABO zaboSeed=\"5\">");
+    for (int i = 0; i < 100000; ++i) deep << "<PARAM>";
+
+    auto oversize = editedChunk ([] (juce::XmlElement& xml)
+    {
+        xml.setAttribute ("zaboSeed", 5);
+        xml.setAttribute ("zaboPadding", juce::String::repeatedString ("x", ZaboAudioProcessor::maxStateChunkBytes));
+    });
+
+    struct Case { const char* name; juce::MemoryBlock chunk; };
+    const Case cases[] = {
+        { "empty",                 {} },
+        { "bad magic",             badMagic },
+        { "short",                 shortChunk },
+        { "length 0",              zeroLength },
+        { "negative length",       negativeLength },
+        { "not XML",               test::chunkFromText ("zaboSeed=5 <<<") },
+        { "wrong root",            test::chunkFromText ("<OTHER zaboSeed=\"5\"/>") },
+        { "root in other case",    test::chunkFromText ("<zabo zaboSeed=\"5\"/>") },
+        { "deeply nested",         test::chunkFromText (deep) },
+        { "larger than any chunk", oversize },
+        { "unclosed",              test::chunkFromText ("<ZABO zaboSeed=\"5\"><PARAM id=\"density\" value=\"0.1\">") },
+    };
+
+    ZaboAudioProcessor p;
+    makeUnusual (p);
+    const Snapshot before (p);
+
+    for (const auto& c : cases)
+    {
+        test::restore (p, c.chunk);
+        test::settle();
+        EXPECT_TRUE (Snapshot (p) == before) << c.name;
+    }
+
+    p.setStateInformation (nullptr, 100);
+    EXPECT_TRUE (Snapshot (p) == before) << "null data";
+}
+
+TEST (StateChunk, DamagedValuesBecomeDefaultsOrAreClamped)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (juce::XmlElement&)> edit;
+        std::function<void (ZaboAudioProcessor&)> check;
+    };
+
+    const Case cases[] = {
+        { "NaN parameter values take the defaults",
+          [] (auto& x) { setParamChild (x, "density", "nan"); setParamChild (x, "key", "NaN"); setParamChild (x, "vary", "-nan"); },
+          [] (auto& p) { EXPECT_EQ (test::raw (p, "density"), 0.5f); EXPECT_EQ (test::rawIndex (p, "key"), 0); EXPECT_EQ (test::raw (p, "vary"), 0.0f); } },
+        { "infinite parameter values take the defaults",
+          [] (auto& x) { setParamChild (x, "slide", "inf"); setParamChild (x, "bars", "-inf"); },
+          [] (auto& p) { EXPECT_EQ (test::raw (p, "slide"), 0.25f); EXPECT_EQ (test::rawIndex (p, "bars"), 1); } },
+        { "absurd parameter values are clamped",
+          [] (auto& x) { setParamChild (x, "length", "1e30"); setParamChild (x, "scale", "-99999999999"); setParamChild (x, "octaveRange", "3.4e38"); },
+          [] (auto& p) { EXPECT_EQ (test::raw (p, "length"), 1.0f); EXPECT_EQ (test::rawIndex (p, "scale"), 0); EXPECT_EQ (test::rawIndex (p, "octaveRange"), 2); } },
+        { "huge seed",
+          [] (auto& x) { x.setAttribute ("zaboSeed", "99999999999"); },
+          [] (auto& p) { EXPECT_EQ (p.seed.load(), 1); } },
+        { "seed beyond 999999 is kept",
+          [] (auto& x) { x.setAttribute ("zaboSeed", "1234567"); },
+          [] (auto& p) { EXPECT_EQ (p.seed.load(), 1234567); } },
+        { "seed 0",
+          [] (auto& x) { x.setAttribute ("zaboSeed", "0"); },
+          [] (auto& p) { EXPECT_EQ (p.seed.load(), 1); } },
+        { "negative seed",
+          [] (auto& x) { x.setAttribute ("zaboSeed", "-4"); },
+          [] (auto& p) { EXPECT_EQ (p.seed.load(), 1); } },
+        { "scale NaN",
+          [] (auto& x) { x.setAttribute ("zaboScale", "nan"); },
+          [] (auto& p) { EXPECT_EQ (p.panelScale, 1.0f); } },
+        { "scale infinite",
+          [] (auto& x) { x.setAttribute ("zaboScale", "1e999"); },
+          [] (auto& p) { EXPECT_EQ (p.panelScale, 1.0f); } },
+        { "scale 2",
+          [] (auto& x) { x.setAttribute ("zaboScale", "2"); },
+          [] (auto& p) { EXPECT_EQ (p.panelScale, 1.25f); } },
+        { "scale 0.5",
+          [] (auto& x) { x.setAttribute ("zaboScale", "0.5"); },
+          [] (auto& p) { EXPECT_EQ (p.panelScale, 0.75f); } },
+        { "octave beyond 64 bits",
+          [] (auto& x) { x.setAttribute ("zaboOctaveMidi", "99999999999999999999999"); },
+          [] (auto& p) { EXPECT_EQ (test::rawIndex (p, "baseOctave"), 3); } },
+        { "octave far below",
+          [] (auto& x) { x.setAttribute ("zaboOctaveMidi", "-9223372036854775808"); },
+          [] (auto& p) { EXPECT_EQ (test::rawIndex (p, "baseOctave"), 0); } },
+        { "pins that do not parse",
+          [] (auto& x) { x.setAttribute ("zaboPins", "4:40,,"); },
+          [] (auto& p) { EXPECT_TRUE (p.pins.empty()); } },
+        { "a source that does not parse",
+          [] (auto& x) { x.setAttribute ("zaboSource", "2|0|0"); },
+          [] (auto& p) { EXPECT_FALSE (p.hasMidiSource()); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ZaboAudioProcessor p;
+        makeUnusual (p);
+        test::restore (p, editedChunk (c.edit));
+        test::settle();
+        c.check (p);
+
+        for (auto* parameter : p.getParameters())
+            EXPECT_TRUE (std::isfinite (parameter->getValue())) << parameter->getName (30);
+    }
+}
+
+TEST (StateChunk, MissingKeysTakeTheirDefaults)
+{
+    ZaboAudioProcessor p;
+    makeUnusual (p);
+
+    // Only the parameters: every key of the processor's own is absent.
+    test::restore (p, editedChunk ([] (juce::XmlElement& xml)
+    {
+        xml.removeAllAttributes();
+        setParamChild (xml, "baseOctave", "1");
+    }));
+
+    EXPECT_EQ (p.seed.load(), 1);
+    EXPECT_FALSE (p.darkMode);
+    EXPECT_TRUE (p.tooltipsEnabled);
+    EXPECT_EQ (p.panelScale, 1.0f);
+    EXPECT_TRUE (p.pins.empty());
+    EXPECT_FALSE (p.hasMidiSource());
+    EXPECT_EQ (test::rawIndex (p, "genre"), 0);                 // the PARAM child's value stands
+    EXPECT_EQ (test::rawIndex (p, "baseOctave"), 2);            // read one octave higher
+   #if ZABO_STANDALONE_BUILD
+    EXPECT_FALSE (p.drumsEnabled.load());
+    EXPECT_TRUE (p.followProject.load());
+    EXPECT_EQ (test::rawIndex (p, "dragOctave"), 3);            // the child's value stands
+   #endif
+}
+
+TEST (StateChunk, AChunkWithoutTheOctaveKeyReadsTheOctaveOneHigher)
+{
+    struct Case { int stored; int restored; };
+    const Case cases[] = { { 0, 1 }, { 1, 2 }, { 2, 3 }, { 3, 3 } };
+
+    for (const auto& c : cases)
+    {
+        ZaboAudioProcessor p;
+        test::restore (p, editedChunk ([&] (juce::XmlElement& xml)
+        {
+            xml.removeAttribute ("zaboOctaveMidi");
+            setParamChild (xml, "baseOctave", juce::String (c.stored));
+        }));
+        EXPECT_EQ (test::rawIndex (p, "baseOctave"), c.restored) << c.stored;
+    }
+}
+
+TEST (StateChunk, StoredOctaves)
+{
+    struct Case { const char* stored; int index; };
+    const Case cases[] = {
+        { "24", 0 }, { "36", 1 }, { "48", 2 }, { "60", 3 },
+        { "42", 2 }, { "30", 1 }, { "10", 0 }, { "100", 3 }, { "abc", 0 }, { "-5000", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        ZaboAudioProcessor p;
+        test::restore (p, editedChunk ([&] (juce::XmlElement& xml)
+        {
+            xml.setAttribute ("zaboOctaveMidi", c.stored);
+            setParamChild (xml, "baseOctave", "3");
+           #if ZABO_STANDALONE_BUILD
+            xml.setAttribute ("zaboDragOctaveMidi", c.stored);
+            setParamChild (xml, "dragOctave", "3");
+           #endif
+        }));
+
+        EXPECT_EQ (test::rawIndex (p, "baseOctave"), c.index) << c.stored;
+       #if ZABO_STANDALONE_BUILD
+        EXPECT_EQ (test::rawIndex (p, "dragOctave"), c.index) << c.stored;
+       #endif
+    }
+
+    // The pure rule, including values no text reaches.
+    EXPECT_EQ (octaveIndexFromStoredMidi (std::numeric_limits<int64_t>::min()), 0);
+    EXPECT_EQ (octaveIndexFromStoredMidi (std::numeric_limits<int64_t>::max()), 3);
+    EXPECT_EQ (octaveIndexFromStoredMidi (29), 0);     // (29 - 18) / 12 truncates to 0
+}
+
+TEST (StateChunk, StoredGenre)
+{
+    struct Case { const char* name; const char* stored; int param; int expected; };
+    const Case cases[] = {
+        { "latin over the child", "latin", 0, 1 },
+        { "unrecognised id",      "jazz", 3, 0 },
+        { "case matters",         "Latin", 3, 0 },
+        { "empty leaves the child", "", 3, 3 },
+        { "absent leaves the child", nullptr, 4, 4 },
+    };
+
+    for (const auto& c : cases)
+    {
+        ZaboAudioProcessor p;
+        test::restore (p, editedChunk ([&] (juce::XmlElement& xml)
+        {
+            setParamChild (xml, "genre", juce::String (c.param));
+
+            if (c.stored == nullptr)
+                xml.removeAttribute ("zaboGenre");
+            else
+                xml.setAttribute ("zaboGenre", c.stored);
+        }));
+        EXPECT_EQ (test::rawIndex (p, "genre"), c.expected) << c.name;
+    }
+}
+
+TEST (StateChunk, MissingParamsKeepTheirValuesAndAreWrittenAgain)
+{
+    ZaboAudioProcessor p;
+    test::setPlain (p, "density", 0.9f);
+    test::setPlain (p, "swing", 0.0f);      // equal to the default: the framework would not write it
+    test::settle();
+
+    // A chunk with no PARAM children at all, then one with only "key".
+    for (const auto& keep : { juce::StringArray(), juce::StringArray { "key" } })
+    {
+        test::restore (p, editedChunk ([&] (juce::XmlElement& xml)
+        {
+            for (auto* child = xml.getFirstChildElement(); child != nullptr;)
+            {
+                auto* next = child->getNextElement();
+                if (! keep.contains (child->getStringAttribute ("id")))
+                    xml.removeChildElement (child, true);
+                child = next;
+            }
+        }));
+
+        EXPECT_FLOAT_EQ (test::raw (p, "density"), 0.9f);
+
+        auto xml = test::savedXml (p);
+        EXPECT_EQ (xml->getNumChildElements(), parameterCount);
+
+        for (auto* child : xml->getChildIterator())
+            EXPECT_TRUE (child->hasAttribute ("value")) << child->getStringAttribute ("id");
+
+        EXPECT_FLOAT_EQ ((float) paramChild (*xml, "density")->getDoubleAttribute ("value"), 0.9f);
+    }
+
+    // What was written restores the same values into a fresh instance.
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    ZaboAudioProcessor fresh;
+    test::restore (fresh, block);
+    EXPECT_EQ (fresh.readSettings(), p.readSettings());
+}
+
+TEST (StateChunk, UnknownKeysAndChildrenAreKept)
+{
+    ZaboAudioProcessor p;
+    test::restore (p, editedChunk ([] (juce::XmlElement& xml)
+    {
+        xml.setAttribute ("someFutureKey", "42");
+        auto* extra = xml.createNewChildElement ("PARAM");
+        extra->setAttribute ("id", "notAParameter");
+        extra->setAttribute ("value", "nan");
+    }));
+
+    auto xml = test::savedXml (p);
+    EXPECT_EQ (xml->getStringAttribute ("someFutureKey"), "42");
+    EXPECT_NE (paramChild (*xml, "notAParameter"), nullptr);
+}
+
+TEST (StateChunk, ReadingTheBinaryForm)
+{
+    // A length beyond the chunk reads what the chunk holds.
+    auto block = test::chunkFromText ("<ZABO zaboSeed=\"9\"/>");
+    std::memset (juce::addBytesToPointer (block.getData(), 4), 0x7f, 4);
+    auto xml = readStateXml (block.getData(), (int) block.getSize(), ZaboAudioProcessor::maxStateChunkBytes);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("zaboSeed"), 9);
+
+    EXPECT_EQ (readStateXml (block.getData(), (int) block.getSize(), (int) block.getSize() - 1), nullptr);
+    EXPECT_EQ (readStateXml (nullptr, 100, 1000), nullptr);
+
+    struct Case { const char* text; int32_t seed; };
+    const Case cases[] = {
+        { "5", 5 }, { "0", 1 }, { "-3", 1 }, { "1234567", 1234567 }, { "2147483647", 2147483647 },
+        { "2147483648", 1 }, { "99999999999", 1 }, { "abc", 1 }, { " 77x", 77 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (restoredSeed (c.text), c.seed) << c.text;
+}
