@@ -201,8 +201,7 @@ TEST_F (RollStoreFile, DamagedFiles)
         bool readOnly;          // a newer version's file: never written
     };
 
-    juce::String deep;
-    for (int i = 0; i < 200000; ++i) deep << "<Roll>";
+    const auto deep = juce::String::repeatedString ("<Roll>", 200000);
 
     juce::String huge = rollsXml ("<Roll seed=\"3\"/>");
     huge << juce::String::repeatedString ("<!-- padding -->", 300000);

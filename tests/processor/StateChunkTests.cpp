@@ -215,8 +215,7 @@ TEST (StateChunk, RefusedChunksChangeNothing)
     juce::MemoryBlock negativeLength = valid;
     std::memset (juce::addBytesToPointer (negativeLength.getData(), 4), 0xff, 4);
 
-    juce::String deep ("<ZABO zaboSeed=\"5\">");
-    for (int i = 0; i < 100000; ++i) deep << "<PARAM>";
+    const auto deep = "<ZABO zaboSeed=\"5\">" + juce::String::repeatedString ("<PARAM>", 100000);
 
     auto oversize = editedChunk ([] (juce::XmlElement& xml)
     {
