@@ -163,11 +163,18 @@ void RollStore::load()
 
 RollStore::Outcome RollStore::commit (const std::function<void (std::vector<Roll>&)>& change)
 {
-    if (readOnly)
+    auto changeInMemory = [this, &change]
     {
         change (saved);
+
+        if ((int) saved.size() > maxSaved)
+            saved.resize ((size_t) maxSaved);
+
         return Outcome::sessionOnly;
-    }
+    };
+
+    if (readOnly)
+        return changeInMemory();
 
     juce::InterProcessLock lock (lockName);
 
@@ -183,8 +190,7 @@ RollStore::Outcome RollStore::commit (const std::function<void (std::vector<Roll
     {
         // A newer version wrote the file since this one read it: leave it alone from now on.
         readOnly = true;
-        change (saved);
-        return Outcome::sessionOnly;
+        return changeInMemory();
     }
 
     if (onDisk.status == FileStatus::unreadable)
@@ -224,6 +230,9 @@ bool RollStore::finish (Outcome outcome)
 
 bool RollStore::save()
 {
+    if (readOnly)
+        return false;
+
     return finish (commit ([] (std::vector<Roll>&) {}));
 }
 
