@@ -126,8 +126,8 @@ void ZaboAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     // Before the tree replaces the parameters' tree: a parameter without a PARAM child keeps its
-    // value (and the child is added holding it), and a stored value that is not a finite number
-    // becomes the parameter's default.
+    // value (and the child is added holding it), a stored value that is not a finite number
+    // becomes the parameter's default, and one outside the parameter's range its nearer end.
     for (auto* p : getParameters())
     {
         auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
@@ -144,9 +144,17 @@ void ZaboAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
             child.setProperty (valueKey, rawValue (parameter->paramID.toRawUTF8()), nullptr);
             tree.appendChild (child, nullptr);
         }
-        else if (! std::isfinite (storedParameterValue (child)))
+        else
         {
-            child.setProperty (valueKey, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+            const auto stored = storedParameterValue (child);
+            const auto& range = parameter->getNormalisableRange();
+
+            if (! std::isfinite (stored))
+                child.setProperty (valueKey, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+            else if (stored < (double) range.start || stored > (double) range.end)
+                // The framework would limit it too, but only after narrowing it to a float, which
+                // a number such as 1e300 does not survive.
+                child.setProperty (valueKey, juce::jlimit ((double) range.start, (double) range.end, stored), nullptr);
         }
     }
 

@@ -270,8 +270,9 @@ TEST (StateChunk, DamagedValuesBecomeDefaultsOrAreClamped)
           [] (auto& x) { setParamChild (x, "slide", "inf"); setParamChild (x, "bars", "-inf"); },
           [] (auto& p) { EXPECT_EQ (test::raw (p, "slide"), 0.25f); EXPECT_EQ (test::rawIndex (p, "bars"), 1); } },
         { "absurd parameter values are clamped",
-          [] (auto& x) { setParamChild (x, "length", "1e30"); setParamChild (x, "scale", "-99999999999"); setParamChild (x, "octaveRange", "3.4e38"); },
-          [] (auto& p) { EXPECT_EQ (test::raw (p, "length"), 1.0f); EXPECT_EQ (test::rawIndex (p, "scale"), 0); EXPECT_EQ (test::rawIndex (p, "octaveRange"), 2); } },
+          [] (auto& x) { setParamChild (x, "length", "1e30"); setParamChild (x, "scale", "-99999999999"); setParamChild (x, "octaveRange", "3.4e38"); setParamChild (x, "swing", "1e300"); setParamChild (x, "density", "-1e300"); },
+          [] (auto& p) { EXPECT_EQ (test::raw (p, "length"), 1.0f); EXPECT_EQ (test::rawIndex (p, "scale"), 0); EXPECT_EQ (test::rawIndex (p, "octaveRange"), 2);
+                         EXPECT_EQ (test::raw (p, "swing"), 1.0f); EXPECT_EQ (test::raw (p, "density"), 0.0f); } },
         { "huge seed",
           [] (auto& x) { x.setAttribute ("zaboSeed", "99999999999"); },
           [] (auto& p) { EXPECT_EQ (p.seed.load(), 1); } },
