@@ -27,7 +27,10 @@ namespace
         std::vector<juce::juce_wchar> out;
         out.reserve ((size_t) text.length());
 
-        for (auto p = text.toLowerCase().getCharPointer(); ! p.isEmpty();)
+        // The lower-case copy must outlive the walk over its characters.
+        const auto lower = text.toLowerCase();
+
+        for (auto p = lower.getCharPointer(); ! p.isEmpty();)
             out.push_back (p.getAndAdvance());
 
         return out;
