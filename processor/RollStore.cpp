@@ -1,6 +1,7 @@
 #include "RollStore.h"
 
 #include "processor/InputSanitising.h"
+#include "processor/UserFileLock.h"
 #include "generator/Vocabulary.h"
 
 #include <algorithm>
@@ -10,9 +11,9 @@ namespace zabo
 
 namespace
 {
-    // The lock that serialises every read-change-write of the rolls file across processes. Its
-    // lock file lives in the system's temporary folder, named after this file.
-    constexpr const char* lockName = "Korvane_ZABO_rolls";
+    // The lock that serialises every read-change-write of the rolls file across processes: a
+    // lock file beside the rolls file, in the user's own folder.
+    constexpr const char* lockFileName = "rolls.xml.lock";
     constexpr int lockTimeoutMs = 3000;
 
     bool hasAttribute (const juce::XmlElement& e, const char* name)
@@ -176,14 +177,14 @@ RollStore::Outcome RollStore::commit (const std::function<void (std::vector<Roll
     if (readOnly)
         return changeInMemory();
 
-    juce::InterProcessLock lock (lockName);
+    const auto file = getRollsFile();
+    file.getParentDirectory().createDirectory();
 
-    if (! lock.enter (lockTimeoutMs))
+    const UserFileLock lock (file.getSiblingFile (lockFileName), lockTimeoutMs);
+
+    if (! lock.isLocked())
         return Outcome::failed;
 
-    struct Exit { juce::InterProcessLock& l; ~Exit() { l.exit(); } } exitLock { lock };
-
-    const auto file = getRollsFile();
     auto onDisk = readFile (file);
 
     if (onDisk.status == FileStatus::newer)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 using zabo::Roll;
 using zabo::RollStore;
@@ -494,4 +495,37 @@ TEST (RollStoreChild, AddsItsRolls)
 
     for (int i = 1; i <= 25; ++i)
         ASSERT_TRUE (store.addSaved (rollWithSeed (base + i)));
+}
+
+TEST_F (RollStoreFile, ALockFileThatIsNotOursIsNeverUsed)
+{
+    // Something planted where the lock file goes (a link, a folder) is refused: the save reports
+    // failure and the rolls file stays as it was.
+    writeFile (rollsXml ("<Roll seed=\"3\"/>"));
+    const auto original = file().loadFileAsString();
+    const auto lockFile = file().getSiblingFile ("rolls.xml.lock");
+    const auto elsewhere = folder().getSiblingFile ("elsewhere");
+
+    struct Case { const char* name; std::function<void()> plant; };
+    const Case cases[] {
+        { "link", [&] { elsewhere.replaceWithText ("x"); lockFile.deleteFile();
+                        ASSERT_TRUE (elsewhere.createSymbolicLink (lockFile, true)); } },
+        { "folder", [&] { lockFile.deleteFile(); lockFile.createDirectory(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.plant();
+        RollStore store;
+        EXPECT_FALSE (store.addSaved (rollWithSeed (42)));
+        EXPECT_EQ (file().loadFileAsString(), original);
+        EXPECT_EQ (elsewhere.existsAsFile() ? elsewhere.loadFileAsString() : juce::String ("x"), "x");
+        lockFile.deleteRecursively();
+    }
+
+    // With the lock file back in our hands, saving works again.
+    RollStore store;
+    EXPECT_TRUE (store.addSaved (rollWithSeed (42)));
+    elsewhere.deleteFile();
 }

@@ -1,0 +1,55 @@
+#include "UserFileLock.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zabo
+{
+
+UserFileLock::UserFileLock (const juce::File& lockFile, int timeoutMs)
+{
+    const int handle = ::open (lockFile.getFullPathName().toRawUTF8(),
+                               O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+
+    if (handle < 0)
+        return;
+
+    struct stat info {};
+
+    if (::fstat (handle, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_uid != ::getuid())
+    {
+        ::close (handle);
+        return;
+    }
+
+    struct flock request {};
+    request.l_type = F_WRLCK;
+    request.l_whence = SEEK_SET;
+
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+
+    for (;;)
+    {
+        if (::fcntl (handle, F_SETLK, &request) == 0)
+        {
+            fd = handle;
+            return;
+        }
+
+        if ((errno != EACCES && errno != EAGAIN) || juce::Time::getMillisecondCounter() >= end)
+            break;
+
+        juce::Thread::sleep (2);
+    }
+
+    ::close (handle);
+}
+
+UserFileLock::~UserFileLock()
+{
+    if (fd >= 0)
+        ::close (fd);   // closing the descriptor releases the lock
+}
+
+} // namespace zabo
