@@ -48,7 +48,7 @@ int main()
     setChoice (processor, "bars", 2.0f);
     if (auto* density = processor.apvts.getParameter ("density"))
         density->setValueNotifyingHost (1.0f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    processor.regenerate();
 
    #if ZABO_STANDALONE_BUILD
     processor.setDrumsEnabled (true);
