@@ -255,7 +255,14 @@ void ZaboAudioProcessorEditor::onForgetFileClicked()
 void ZaboAudioProcessorEditor::onSeedCardClicked()       { openSeedEditor(); }
 void ZaboAudioProcessorEditor::onSeedEditorReturn()      { closeSeedEditor (true); }
 void ZaboAudioProcessorEditor::onSeedEditorEscape()      { closeSeedEditor (false); }
-void ZaboAudioProcessorEditor::onSeedEditorFocusLost()   { closeSeedEditor (false); }
+
+void ZaboAudioProcessorEditor::onSeedEditorFocusLost()
+{
+    // JUCE posts the field's focus loss as a message. By the time it arrives the field may have
+    // been closed and opened again (and hold the focus): that late message must not close it.
+    if (! seedEditor.hasKeyboardFocus (true))
+        closeSeedEditor (false);
+}
 
 void ZaboAudioProcessorEditor::onSavedRollsClose()
 {

@@ -1,0 +1,465 @@
+// The main actions driven through the editor's window, with mouse and key events delivered to its
+// peer, and checked on the processor: rolling, the history, kept notes, saved rolls, every
+// selector and knob, the settings (theme, panel size, tooltips, and in ZABO the drag octave and
+// follow project), the preview controls and the space key.
+
+#include "EditorTestSupport.h"
+
+namespace zabo::test
+{
+namespace
+{
+
+/** Drags a knob upwards (its value grows) by the given number of pixels. */
+void turnKnob (ZaboAudioProcessorEditor::Knob& knob, float pixels)
+{
+    const auto centre = knob.slider.getLocalBounds().toFloat().getCentre().translated (0.0f, -10.0f);
+    dragFromTo (knob.slider, centre, centre.translated (0.0f, -pixels));
+}
+
+} // namespace
+
+EDITOR_TEST (EditorActions, RollButtonDrawsANewLineAndTheHistoryWalksBackAndForth)
+{
+    EditorHarness h;
+    auto& p = h.processor;
+    auto& e = h.ed();
+
+    const auto firstSeed = p.seed.load();
+    EXPECT_FALSE (e.previousButton.isEnabled());
+    EXPECT_FALSE (e.nextButton.isEnabled());
+
+    // A knob change on the first line is kept in its history entry.
+    turnKnob (*e.densityKnob, 40.0f);
+    const auto editedDensity = rawValue (p, "density");
+    EXPECT_NE (editedDensity, 0.5f);
+
+    click (e.rollButton);
+    const auto secondSeed = p.seed.load();
+    click (e.rollButton);
+    const auto thirdSeed = p.seed.load();
+    EXPECT_EQ (p.rollStore.history.size(), 3u);
+    EXPECT_GE (secondSeed, 1);
+    EXPECT_LE (thirdSeed, 999999);
+
+    // The display follows on the change message.
+    ASSERT_TRUE (pumpUntil ([&] { return e.pianoRoll.getPattern().seed == thirdSeed; }));
+    EXPECT_TRUE (e.previousButton.isEnabled());
+    EXPECT_FALSE (e.nextButton.isEnabled());
+
+    click (e.previousButton);
+    EXPECT_EQ (p.seed.load(), secondSeed);
+    click (e.previousButton);
+    EXPECT_EQ (p.seed.load(), firstSeed);
+    EXPECT_FLOAT_EQ (rawValue (p, "density"), editedDensity);
+    EXPECT_EQ (e.pianoRoll.getPattern().seed, firstSeed);
+    EXPECT_FALSE (e.previousButton.isEnabled());
+    EXPECT_TRUE (e.nextButton.isEnabled());
+
+    // At the start of the history previous does nothing.
+    click (e.previousButton);
+    EXPECT_EQ (p.seed.load(), firstSeed);
+
+    click (e.nextButton);
+    EXPECT_EQ (p.seed.load(), secondSeed);
+    EXPECT_EQ (p.rollStore.history.size(), 3u);
+
+    // Rolling after a step back drops the later entries.
+    click (e.rollButton);
+    EXPECT_EQ (p.rollStore.history.size(), 3u);
+    pumpMessages (50);
+    EXPECT_FALSE (e.nextButton.isEnabled());
+    EXPECT_TRUE (e.previousButton.isEnabled());
+}
+
+EDITOR_TEST (EditorActions, ClickingANoteKeepsItAndClickingItAgainLetsItGo)
+{
+    EditorHarness h;
+    auto& p = h.processor;
+    auto& e = h.ed();
+
+    ASSERT_FALSE (e.pianoRoll.getPattern().notes.empty());
+    const auto pinnedIndex = [&]
+    {
+        const auto& notes = e.pianoRoll.getPattern().notes;
+
+        for (size_t i = 0; i < notes.size(); ++i)
+            if (notes[i].pinned)
+                return (int) i;
+
+        return -1;
+    };
+
+    clickAt (e.pianoRoll, e.pianoRoll.getNoteBounds (0).getCentre());
+    EXPECT_EQ (p.pins.size(), 1u);
+    const auto kept = pinnedIndex();
+    ASSERT_GE (kept, 0) << "the roll shows the kept note at once";
+
+    clickAt (e.pianoRoll, e.pianoRoll.getNoteBounds (kept).getCentre());
+    EXPECT_TRUE (p.pins.empty());
+    EXPECT_EQ (pinnedIndex(), -1);
+
+    // The kept-notes chip clears them all.
+    clickAt (e.pianoRoll, e.pianoRoll.getNoteBounds (0).getCentre());
+    ASSERT_EQ (p.pins.size(), 1u);
+    clickAt (e.pianoRoll, e.pianoRoll.getClearChipBounds().getCentre());
+    EXPECT_TRUE (p.pins.empty());
+    EXPECT_EQ (pinnedIndex(), -1);
+}
+
+EDITOR_TEST (EditorActions, SaveTheRollPickItFromTheListAndRemoveIt)
+{
+    EditorHarness h;
+    auto& p = h.processor;
+    auto& e = h.ed();
+    auto& store = p.rollStore;
+
+    const auto savedSettings = p.readSettings();
+    click (e.saveButton);
+    EXPECT_TRUE (store.isSaved (savedSettings));
+    EXPECT_TRUE (e.saveButton.lit);
+    EXPECT_TRUE (RollStore::getRollsFile().existsAsFile());
+
+    // The star toggles: a second press removes it, a third saves it again.
+    click (e.saveButton);
+    EXPECT_FALSE (store.isSaved (savedSettings));
+    EXPECT_FALSE (e.saveButton.lit);
+    click (e.saveButton);
+    EXPECT_TRUE (e.saveButton.lit);
+    ASSERT_EQ (store.saved.size(), 1u);
+
+    click (e.rollButton);
+    pumpMessages (50);
+    EXPECT_FALSE (e.saveButton.lit);
+    const auto rolledSeed = p.seed.load();
+    const auto historyBefore = store.history.size();
+
+    click (e.savedRollsButton);
+    ASSERT_TRUE (e.rollBank->isVisible());
+    auto& rows = e.rollBank->getRowList().rows;
+    ASSERT_EQ (rows.size(), 1u);
+
+    // Pick: the left part of the row.
+    clickAt (*rows[0], { 30.0f, (float) rows[0]->getHeight() * 0.5f });
+    EXPECT_FALSE (e.rollBank->isVisible());
+    EXPECT_EQ (p.seed.load(), savedSettings.seed);
+    EXPECT_EQ (p.readSettings(), savedSettings);
+    EXPECT_EQ (store.history.size(), historyBefore + 1);
+    pumpMessages (50);
+    EXPECT_TRUE (e.saveButton.lit);
+
+    click (e.previousButton);
+    EXPECT_EQ (p.seed.load(), rolledSeed);
+
+    // Remove: the star at the row's right end.
+    click (e.savedRollsButton);
+    ASSERT_TRUE (e.rollBank->isVisible());
+    ASSERT_EQ (e.rollBank->getRowList().rows.size(), 1u);
+    auto& row = *e.rollBank->getRowList().rows[0];
+    clickAt (row, { (float) row.getWidth() - 20.0f, (float) row.getHeight() * 0.5f });
+    EXPECT_TRUE (store.saved.empty());
+    EXPECT_TRUE (e.rollBank->getRowList().rows.empty());
+
+    click (e.savedRollsButton);
+    EXPECT_FALSE (e.rollBank->isVisible());
+}
+
+EDITOR_TEST (EditorActions, EverySteppingSelectorChangesItsParameter)
+{
+    EditorHarness h;
+    auto& p = h.processor;
+    auto& e = h.ed();
+
+    for (auto& selector : e.selectors)
+    {
+        const auto n = selector->getNumChoices();
+        const auto before = selector->getIndex();
+        clickAt (*selector, selector->getRightArrowArea().toFloat().getCentre());
+        EXPECT_EQ (selector->getIndex(), (before + 1) % n) << selector->getTooltip();
+
+        clickAt (*selector, selector->getLeftArrowArea().toFloat().getCentre());
+        EXPECT_EQ (selector->getIndex(), before) << selector->getTooltip();
+    }
+
+    // A generator parameter regenerates the line.
+    const auto keySelector = e.selectors[0].get();
+    clickAt (*keySelector, keySelector->getRightArrowArea().toFloat().getCentre());
+    ASSERT_TRUE (pumpUntil ([&] { return p.getCurrentParams().key == choiceIndex (p, "key"); }));
+}
+
+EDITOR_TEST (EditorActions, StyleSelectorOpensItsMenuAndAPickedStyleIsWritten)
+{
+    EditorHarness h;
+    auto& p = h.processor;
+    auto& e = h.ed();
+    const auto before = choiceIndex (p, "genre");
+
+    // The menu opens on the press; the last style is picked with the keyboard.
+    click (*e.styleSelector);
+    pumpMessages (100);
+    auto* modal = juce::Component::getCurrentlyModalComponent();
+    ASSERT_NE (modal, nullptr) << "the menu is open";
+
+    for (int i = 0; i < 12; ++i)
+        modal->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+
+    modal->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (pumpUntil ([&] { return choiceIndex (p, "genre") != before; }));
+    EXPECT_EQ (e.styleSelector->getIndex(), choiceIndex (p, "genre"));
+}
+
+EDITOR_TEST (EditorActions, EveryKnobFollowsADrag)
+{
+    EditorHarness h;
+    auto& p = h.processor;
+    auto& e = h.ed();
+
+   #if ZABO_STANDALONE_BUILD
+    const char* const ids[] = { "density", "length", "slide", "swing", "volume", "drumLevel" };
+   #else
+    const char* const ids[] = { "density", "length", "slide", "swing" };
+   #endif
+
+    ASSERT_EQ (e.knobs.size(), std::size (ids));
+
+    for (size_t i = 0; i < e.knobs.size(); ++i)
+    {
+        // Start low so that an upward drag always has room.
+        p.apvts.getParameter (ids[i])->setValueNotifyingHost (0.1f);
+        pumpMessages (10);
+        const auto before = rawValue (p, ids[i]);
+        turnKnob (*e.knobs[i], 50.0f);
+        EXPECT_GT (rawValue (p, ids[i]), before) << ids[i];
+        EXPECT_EQ (e.knobs[i]->slider.getValue(), (double) rawValue (p, ids[i])) << ids[i];
+    }
+
+    // The text box shows the parameter's own text.
+    EXPECT_TRUE (e.knobs[0]->slider.getTextFromValue (e.knobs[0]->slider.getValue()).endsWith ("%"));
+}
+
+EDITOR_TEST (EditorActions, SettingsPanelSwitchesThemeSizeAndTooltips)
+{
+    EditorHarness h;
+    auto& p = h.processor;
+    auto& e = h.ed();
+    auto& panel = *e.settingsPanel;
+
+    click (e.gearButton);
+    ASSERT_TRUE (panel.isVisible());
+    EXPECT_TRUE (panel.lightButton.getToggleState());
+
+    click (panel.darkButton);
+    EXPECT_TRUE (p.darkMode);
+    EXPECT_TRUE (krv::darkTheme);
+    EXPECT_TRUE (panel.darkButton.getToggleState());
+    EXPECT_EQ (e.knobs[0]->caption.findColour (juce::Label::textColourId), juce::Colour (0xffb4ae9f));
+
+    click (panel.lightButton);
+    EXPECT_FALSE (p.darkMode);
+    EXPECT_FALSE (krv::darkTheme);
+    EXPECT_EQ (e.knobs[0]->caption.findColour (juce::Label::textColourId), juce::Colour (0xff656054));
+
+    click (*panel.sizeButtons[2]);
+    EXPECT_FLOAT_EQ (p.panelScale, 1.25f);
+    EXPECT_EQ (e.getBounds().getWidth(), 950);
+    EXPECT_EQ (e.getBounds().getHeight(), 840);
+
+    click (*panel.sizeButtons[0]);
+    EXPECT_FLOAT_EQ (p.panelScale, 0.75f);
+    EXPECT_EQ (e.getWidth(), 570);
+    EXPECT_EQ (e.getHeight(), 504);
+
+    click (*panel.sizeButtons[1]);
+    EXPECT_EQ (e.getWidth(), 760);
+
+    // Tooltips off: every control keeps its text but the window shows none.
+    EXPECT_TRUE (e.tooltipWindow.showTips);
+    click (panel.tooltipsOffButton);
+    EXPECT_FALSE (p.tooltipsEnabled);
+    EXPECT_FALSE (e.tooltipWindow.showTips);
+    EXPECT_TRUE (e.tooltipWindow.getTipFor (e.rollButton).isEmpty());
+    EXPECT_TRUE (e.rollButton.getTooltip().isNotEmpty());
+    pumpMessages (80);
+    EXPECT_TRUE (panel.tooltipsOffButton.getToggleState());
+    EXPECT_FALSE (panel.tooltipsOnButton.getToggleState());
+
+    click (panel.tooltipsOnButton);
+    EXPECT_TRUE (p.tooltipsEnabled);
+    EXPECT_TRUE (e.tooltipWindow.showTips);
+
+    // A scale from anywhere else is limited before it is stored.
+    panel.onPanelScaleChange (2.0f);
+    EXPECT_FLOAT_EQ (p.panelScale, 1.25f);
+    EXPECT_EQ (e.getWidth(), 950);
+    panel.onPanelScaleChange (1.0f);
+
+   #if ZABO_STANDALONE_BUILD
+    // MIDI: the drag octave.
+    click (panel.midiTab);
+    ASSERT_TRUE (panel.octaveButtons[2]->isShowing());
+    click (*panel.octaveButtons[2]);
+    EXPECT_EQ (choiceIndex (p, "dragOctave"), 2);
+    EXPECT_TRUE (panel.octaveButtons[2]->getToggleState());
+
+    click (panel.displayTab);
+    const auto follow = p.followProject.load();
+    click (panel.followProjectButton);
+    EXPECT_EQ (p.followProject.load(), ! follow);
+    EXPECT_EQ (e.followButton.lit, ! follow);
+   #else
+    EXPECT_FALSE (panel.midiTab.isShowing());
+    EXPECT_FALSE (panel.followProjectButton.isShowing());
+   #endif
+
+    click (panel.closeButton);
+    EXPECT_FALSE (panel.isVisible());
+
+    click (e.gearButton);
+    EXPECT_TRUE (panel.isVisible());
+    click (panel.closeButton);
+    EXPECT_FALSE (panel.isVisible());
+}
+
+#if ZABO_STANDALONE_BUILD
+EDITOR_TEST (EditorActions, PreviewDrumsFollowMuteAndTheSpaceKey)
+{
+    EditorHarness h;
+    auto& p = h.processor;
+    auto& e = h.ed();
+    ASSERT_TRUE (e.hasKeyboardFocus (false));
+
+    EXPECT_FALSE (p.previewPlayRequest.load());
+    click (e.previewButton);
+    EXPECT_TRUE (p.previewPlayRequest.load());
+    click (e.previewButton);
+    EXPECT_FALSE (p.previewPlayRequest.load());
+
+    // Space toggles the preview, Shift+Space too; Ctrl and Alt leave it to the window.
+    EXPECT_TRUE (pressKey (e, juce::KeyPress (juce::KeyPress::spaceKey, {}, ' ')));
+    EXPECT_TRUE (p.previewPlayRequest.load());
+    EXPECT_TRUE (pressKey (e, juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, ' ')));
+    EXPECT_FALSE (p.previewPlayRequest.load());
+    EXPECT_FALSE (pressKey (e, juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::ctrlModifier, ' ')));
+    EXPECT_FALSE (pressKey (e, juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::altModifier, ' ')));
+    EXPECT_FALSE (p.previewPlayRequest.load());
+    EXPECT_FALSE (pressKey (e, juce::KeyPress ('a', {}, 'a')));
+
+    // The button shows what the audio thread reports.
+    p.previewRunning = true;
+    ASSERT_TRUE (pumpUntil ([&] { return e.previewButton.getButtonText() == "STOP"; }, 500));
+    EXPECT_TRUE (e.previewButton.getToggleState());
+    p.playheadFraction = 0.5f;
+    ASSERT_TRUE (pumpUntil ([&] { return e.pianoRoll.getPlayhead() == 0.5f; }, 500));
+    p.previewRunning = false;
+    ASSERT_TRUE (pumpUntil ([&] { return e.previewButton.getButtonText() == "PREVIEW"; }, 500));
+    EXPECT_LT (e.pianoRoll.getPlayhead(), 0.0f);
+
+    click (e.drumsButton);
+    EXPECT_TRUE (p.drumsEnabled.load());
+    click (e.drumsButton);
+    EXPECT_FALSE (p.drumsEnabled.load());
+
+    const auto follow = p.followProject.load();
+    EXPECT_EQ (e.followButton.lit, follow);
+    click (e.followButton);
+    EXPECT_EQ (p.followProject.load(), ! follow);
+    EXPECT_EQ (e.followButton.lit, ! follow);
+
+    click (e.muteButton);
+    EXPECT_TRUE (p.muted.load());
+    EXPECT_TRUE (e.muteButton.lit);
+    click (e.muteButton);
+    EXPECT_FALSE (p.muted.load());
+
+    // Flags written elsewhere show within a timer tick.
+    p.setDrumsEnabled (true);
+    ASSERT_TRUE (pumpUntil ([&] { return e.drumsButton.getToggleState(); }, 500));
+    p.setMuted (true);
+    ASSERT_TRUE (pumpUntil ([&] { return e.muteButton.lit; }, 500));
+}
+#else
+EDITOR_TEST (EditorActions, PlugInLeavesEveryKeyToTheHostAndShowsTheHostState)
+{
+    EditorHarness h;
+    auto& p = h.processor;
+    auto& e = h.ed();
+
+    EXPECT_FALSE (pressKey (e, juce::KeyPress (juce::KeyPress::spaceKey, {}, ' ')));
+    EXPECT_FALSE (e.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, {}, ' ')));
+
+    EXPECT_FALSE (e.hostPlayingShown);
+    p.playheadFraction = 0.25f;
+    p.hostPlaying = true;
+    ASSERT_TRUE (pumpUntil ([&] { return e.hostPlayingShown; }, 500));
+    EXPECT_FLOAT_EQ (e.pianoRoll.getPlayhead(), 0.25f);
+    p.hostPlaying = false;
+    ASSERT_TRUE (pumpUntil ([&] { return ! e.hostPlayingShown; }, 500));
+    EXPECT_LT (e.pianoRoll.getPlayhead(), 0.0f);
+}
+#endif
+
+EDITOR_TEST (EditorActions, ThemeSwitchInOneEditorPaintsEveryEditorOfTheProcess)
+{
+    EditorHarness a;
+    EditorHarness b (false);
+    a.ed().settingsPanel->onDarkModeChange (false);
+    EXPECT_FALSE (krv::darkTheme);
+
+    a.ed().settingsPanel->onDarkModeChange (true);
+    EXPECT_TRUE (krv::darkTheme);
+    EXPECT_TRUE (a.processor.darkMode);
+    EXPECT_FALSE (b.processor.darkMode);
+
+    // b's own change messages do not switch the process back.
+    b.processor.regenerate();
+    pumpMessages (80);
+    EXPECT_TRUE (krv::darkTheme);
+
+    a.ed().settingsPanel->onDarkModeChange (false);
+}
+
+EDITOR_TEST (EditorActions, StateRestoredWhileOpenShowsItsThemeAndPanelSize)
+{
+    // A state saved dark at 125 %, as a host would hand it back.
+    juce::MemoryBlock chunk;
+    {
+        ZaboAudioProcessor source;
+        source.darkMode = true;
+        source.panelScale = 1.25f;
+        source.tooltipsEnabled = false;
+        source.getStateInformation (chunk);
+    }
+
+    EditorHarness h;
+    h.ed().settingsPanel->onDarkModeChange (false);
+    ASSERT_EQ (h.ed().getWidth(), 760);
+
+    h.processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    ASSERT_TRUE (pumpUntil ([&] { return h.ed().getWidth() == 950; }, 1000));
+    EXPECT_EQ (h.ed().getHeight(), 840);
+    EXPECT_TRUE (krv::darkTheme);
+    EXPECT_TRUE (h.ed().settingsPanel->darkButton.getToggleState());
+    EXPECT_TRUE (h.ed().settingsPanel->sizeButtons[2]->getToggleState());
+    ASSERT_TRUE (pumpUntil ([&] { return ! h.ed().tooltipWindow.showTips; }, 500));
+    EXPECT_TRUE (h.ed().settingsPanel->tooltipsOffButton.getToggleState());
+
+    h.ed().settingsPanel->onDarkModeChange (false);
+}
+
+EDITOR_TEST (EditorActions, RollStoreCallbackEndsWithTheEditor)
+{
+    EditorHarness h;
+    EXPECT_NE (h.processor.rollStore.onChange, nullptr);
+    h.editor = nullptr;
+    EXPECT_EQ (h.processor.rollStore.onChange, nullptr);
+
+    // A change of the saved list with no editor open is harmless.
+    EXPECT_TRUE (h.processor.rollStore.addSaved (h.processor.readSettings()));
+
+    // The next editor takes the callback over.
+    h.editor.reset (dynamic_cast<ZaboAudioProcessorEditor*> (h.processor.createEditor()));
+    EXPECT_NE (h.processor.rollStore.onChange, nullptr);
+    EXPECT_TRUE (h.editor->saveButton.lit);
+}
+
+} // namespace zabo::test

@@ -1,0 +1,269 @@
+// Dropping MIDI files on the editor (a small file written here, an empty one that opens the
+// message box, names that are refused, our own dragged files), the vary row of a dropped file,
+// typing a seed into the seed card, and the file a drag out of the window carries.
+
+#include "EditorTestSupport.h"
+
+#include "ui/DragFolder.h"
+#include "ui/MidiFileWriter.h"
+
+namespace zabo::test
+{
+namespace
+{
+
+struct ScratchFolder
+{
+    ScratchFolder()
+    {
+        folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("drops", {}, false);
+        folder.createDirectory();
+    }
+
+    ~ScratchFolder()   { folder.deleteRecursively(); }
+
+    juce::File folder;
+};
+
+} // namespace
+
+EDITOR_TEST (EditorDrop, WhichFilesAreTakenAsAStyleSource)
+{
+    const auto dragFolder = getDragFolder().getFullPathName();
+
+    const struct { juce::String path; bool droppable; } cases[] = {
+        { "/home/u/bass.mid", true },
+        { "/home/u/BASS.MID", true },
+        { "/home/u/Bass.Midi", true },
+        { "/home/u/bass.midi", true },
+        { "/home/u/bass.mid.txt", false },
+        { "/home/u/bass.smf", false },
+        { "/home/u/mid", false },
+        { dragFolder + "/ZABO C minor 1bar 42.mid", false },
+        { dragFolder + "/deeper/any.mid", false },
+        { "/private" + dragFolder + "/ZABO C minor 1bar 42.mid", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (isDroppableMidiFile (c.path), c.droppable) << c.path;
+
+    EXPECT_EQ (stripPrivatePrefix ("/private/var/x"), "/var/x");
+    EXPECT_EQ (stripPrivatePrefix ("/privatevar/x"), "/privatevar/x");
+    EXPECT_EQ (stripPrivatePrefix ("/var/private/x"), "/var/private/x");
+    EXPECT_EQ (stripPrivatePrefix (""), "");
+}
+
+EDITOR_TEST (EditorDrop, ADroppedFileBecomesTheSourceAndTheForgetButtonEndsIt)
+{
+    ScratchFolder scratch;
+    const auto midi = scratch.folder.getChildFile ("My Bassline.mid");
+    ASSERT_TRUE (writeSmallMidiFile (midi));
+
+    EditorHarness h;
+    auto& p = h.processor;
+    auto& e = h.ed();
+
+    const juce::StringArray files { scratch.folder.getChildFile ("notes.txt").getFullPathName(), midi.getFullPathName() };
+    EXPECT_TRUE (e.isInterestedInFileDrag (files));
+    EXPECT_FALSE (e.isInterestedInFileDrag ({ "/tmp/a.wav", "/tmp/b.mid.txt" }));
+
+    e.fileDragEnter (files, 10, 10);
+    EXPECT_TRUE (e.dropHighlight);
+    e.fileDragExit (files);
+    EXPECT_FALSE (e.dropHighlight);
+    e.fileDragEnter (files, 10, 10);
+
+    // Only the first acceptable file of several counts.
+    e.filesDropped (files, 10, 10);
+    EXPECT_FALSE (e.dropHighlight);
+    ASSERT_TRUE (p.hasMidiSource());
+    EXPECT_EQ (p.styleModel.sourceName, "My Bassline");
+    EXPECT_EQ (choiceIndex (p, "bars"), 0);
+
+    // Source mode: the vary row appears and the roll gets shorter.
+    EXPECT_TRUE (e.varySlider.isVisible());
+    EXPECT_TRUE (e.forgetButton.isVisible());
+    EXPECT_FALSE (e.styleSelector->isEnabled());
+    EXPECT_FALSE (e.densityKnob->slider.isEnabled());
+    EXPECT_NEAR (e.densityKnob->slider.getAlpha(), 0.38f, 0.5f / 255.0f);
+    EXPECT_NEAR (e.densityKnob->caption.getAlpha(), 0.38f, 0.5f / 255.0f);
+    EXPECT_EQ (e.pianoRoll.getBounds(), juce::Rectangle<int> (20, 124, 720, 142));
+    EXPECT_EQ (e.varyRowArea, juce::Rectangle<int> (20, 272, 720, 28));
+    EXPECT_EQ (e.forgetButton.getBounds(), juce::Rectangle<int> (717, 275, 22, 22));
+    EXPECT_EQ (e.varyValueArea, juce::Rectangle<int> (664, 272, 46, 28));
+    EXPECT_EQ (e.varySlider.getBounds(), juce::Rectangle<int> (514, 272, 150, 28));
+    EXPECT_EQ (e.varyLabelArea, juce::Rectangle<int> (20, 272, 486, 28));
+    EXPECT_EQ (e.rollButton.getBounds(), juce::Rectangle<int> (210, 316, 120, 54));
+    EXPECT_FLOAT_EQ (p.getVary(), 0.0f);
+
+    // Vary: a click on the slider's right part sets a high amount and the line is written again.
+    clickAt (e.varySlider, { e.varySlider.getWidth() * 0.9f, e.varySlider.getHeight() * 0.5f });
+    EXPECT_GT (p.getVary(), 0.5f);
+    ASSERT_TRUE (pumpUntil ([&] { return p.getCurrentPattern() == e.pianoRoll.getPattern(); }));
+
+    // An editor opened on a processor with a source shows the vary row from the start.
+    {
+        EditorHarness second (false);
+        ASSERT_TRUE (second.processor.loadMidiSource (midi));
+        second.editor.reset();
+        second.editor.reset (dynamic_cast<ZaboAudioProcessorEditor*> (second.processor.createEditor()));
+        EXPECT_TRUE (second.editor->varySlider.isVisible());
+        EXPECT_EQ (second.editor->pianoRoll.getBounds().getHeight(), 142);
+    }
+
+    click (e.forgetButton);
+    EXPECT_FALSE (p.hasMidiSource());
+    EXPECT_FALSE (e.varySlider.isVisible());
+    EXPECT_FALSE (e.forgetButton.isVisible());
+    EXPECT_TRUE (e.styleSelector->isEnabled());
+    EXPECT_TRUE (e.densityKnob->slider.isEnabled());
+    EXPECT_FLOAT_EQ (e.densityKnob->slider.getAlpha(), 1.0f);
+    EXPECT_EQ (e.pianoRoll.getBounds(), juce::Rectangle<int> (20, 124, 720, 176));
+    EXPECT_TRUE (e.varyRowArea.isEmpty());
+}
+
+EDITOR_TEST (EditorDrop, AFileWithoutNotesOpensTheMessageBoxAndChangesNothing)
+{
+    ScratchFolder scratch;
+    const auto empty = scratch.folder.getChildFile ("empty.mid");
+    ASSERT_TRUE (empty.create());
+
+    EditorHarness h;
+    auto& p = h.processor;
+    const auto before = p.getCurrentPattern();
+    const auto settings = p.readSettings();
+
+    h.ed().filesDropped ({ empty.getFullPathName() }, 0, 0);
+    EXPECT_FALSE (p.hasMidiSource());
+    EXPECT_EQ (p.getCurrentPattern(), before);
+    EXPECT_EQ (p.readSettings(), settings);
+
+    juce::AlertWindow* alert = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] { alert = findAlertWindow(); return alert != nullptr; }, 2000));
+    EXPECT_EQ (alert->getName(), "ZABO");
+    EXPECT_EQ (alert->getNumButtons(), 1);
+
+    bool hasOk = false;
+    for (auto* child : alert->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            hasOk = hasOk || button->getButtonText() == "OK";
+
+    EXPECT_TRUE (hasOk);
+    screenshot (*alert, "message-box");
+
+    alert->triggerButtonClick ("OK");
+    ASSERT_TRUE (pumpUntil ([] { return findAlertWindow() == nullptr; }, 2000));
+
+    // One of our own dragged files is refused without a word.
+    const auto own = h.ed().makeDragFile();
+    ASSERT_TRUE (own.existsAsFile());
+    EXPECT_FALSE (h.ed().isInterestedInFileDrag ({ own.getFullPathName() }));
+    h.ed().filesDropped ({ own.getFullPathName() }, 0, 0);
+    pumpMessages (100);
+    EXPECT_FALSE (p.hasMidiSource());
+    EXPECT_EQ (findAlertWindow(), nullptr);
+}
+
+EDITOR_TEST (EditorSeed, TypingASeedIntoTheCard)
+{
+    EditorHarness h;
+    auto& p = h.processor;
+    auto& e = h.ed();
+
+    const auto typeSeed = [&] (const juce::String& text, const juce::KeyPress& finish)
+    {
+        clickAt (e.seedHitArea, { 40.0f, 12.0f });
+        EXPECT_TRUE (e.seedEditor.isVisible());
+        EXPECT_TRUE (e.seedEditor.hasKeyboardFocus (false));
+        EXPECT_EQ (e.seedEditor.getText(), juce::String (p.seed.load()));
+        EXPECT_EQ (e.seedEditor.getHighlightedRegion().getLength(), e.seedEditor.getText().length());
+        typeText (e, text);
+        pressKey (e, finish);
+        pumpUntil ([&] { return ! e.seedEditor.isVisible(); }, 1000);
+        EXPECT_FALSE (e.seedEditor.isVisible());
+        EXPECT_TRUE (e.hasKeyboardFocus (false));
+    };
+
+    const auto historyBefore = p.rollStore.history.size();
+    typeSeed ("4242", juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (p.seed.load(), 4242);
+    EXPECT_EQ (p.getCurrentPattern().seed, 4242);
+    EXPECT_EQ (p.rollStore.history.size(), historyBefore + 1);
+    pumpMessages (50);
+    EXPECT_EQ (e.pianoRoll.getPattern().seed, 4242);
+
+    // The same number again changes nothing and adds nothing.
+    typeSeed ("4242", juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (p.rollStore.history.size(), historyBefore + 1);
+
+    // Zeros give seed 1; more than six digits cannot be typed.
+    typeSeed ("000000", juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (p.seed.load(), 1);
+    typeSeed ("1234567", juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (p.seed.load(), 123456);
+    typeSeed ("12ab3", juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (p.seed.load(), 123);
+
+    // Escape discards.
+    typeSeed ("777", juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_EQ (p.seed.load(), 123);
+
+    // A press on the card released outside it opens nothing.
+    dragFromTo (e.seedHitArea, { 40.0f, 12.0f }, { 40.0f, 80.0f });
+    EXPECT_FALSE (e.seedEditor.isVisible());
+
+    // A click elsewhere while the field is open discards it.
+    clickAt (e.seedHitArea, { 40.0f, 12.0f });
+    typeText (e, "55");
+    clickAt (e.content, { 10.0f, 650.0f });
+    ASSERT_TRUE (pumpUntil ([&] { return ! e.seedEditor.isVisible(); }, 1000));
+    EXPECT_EQ (p.seed.load(), 123);
+
+    // The field's focus loss comes as a posted message. One that arrives after the field was
+    // closed and opened again (and holds the focus) leaves the new field open.
+    e.openSeedEditor();
+    ASSERT_TRUE (e.seedEditor.hasKeyboardFocus (true));
+    e.seedEditor.onFocusLost();
+    EXPECT_TRUE (e.seedEditor.isVisible());
+    e.closeSeedEditor (false);
+    EXPECT_FALSE (e.seedEditor.isVisible());
+
+    EXPECT_EQ (seedFromTypedText ("000000"), 1);
+    EXPECT_EQ (seedFromTypedText ("999999"), 999999);
+    EXPECT_EQ (seedFromTypedText ("99999999999999999999"), 999999);
+    EXPECT_EQ (seedFromTypedText ("x"), 1);
+}
+
+EDITOR_TEST (EditorDrag, TheDraggedFileHoldsTheLineInTheDragFolder)
+{
+    EditorHarness h;
+    auto& p = h.processor;
+
+    const auto file = h.ed().makeDragFile();
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (file.getParentDirectory(), getDragFolder());
+
+    const auto line = p.getCurrentPattern();
+    const auto params = p.getCurrentParams();
+    EXPECT_EQ (file.getFileName(), makeDragFileName (line, params.key, params.scale));
+
+    juce::FileInputStream in (file);
+    juce::MidiFile midi;
+    ASSERT_TRUE (midi.readFrom (in));
+    EXPECT_EQ (midi.getTimeFormat(), 960);
+
+    int noteOns = 0;
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+        for (auto* event : *midi.getTrack (t))
+            noteOns += event->message.isNoteOn() ? 1 : 0;
+
+    EXPECT_EQ (noteOns, (int) line.notes.size());
+
+   #if ZABO_STANDALONE_BUILD
+    // The drag octave moves the whole line (written at C3 = 48 by default; C5 is 60).
+    dynamic_cast<juce::AudioParameterChoice&> (*p.apvts.getParameter ("dragOctave")) = 3;
+    EXPECT_EQ (p.getDragTransposition(), 60 - params.baseNote);
+   #endif
+}
+
+} // namespace zabo::test

@@ -1,0 +1,220 @@
+#pragma once
+
+// The editor tests' harness: a processor with its editor shown in a window of its own (under
+// Xvfb), mouse and key input delivered through the window's peer exactly as the windowing system
+// delivers it, screenshots and pixel probes.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "processor/ZaboAudioProcessor.h"
+#include "support/MessagePump.h"
+#include "ui/KRVLookAndFeel.h"
+#include "ui/ZaboAudioProcessorEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace zabo::test
+{
+
+constexpr bool standaloneBuild = ZABO_STANDALONE_BUILD != 0;
+
+// The same tests run in both builds' programs; the build goes into the suite's name so that
+// CTest holds every test under a name of its own.
+#if ZABO_STANDALONE_BUILD
+ #define EDITOR_TEST(suite, name) TEST (Standalone##suite, name)
+#else
+ #define EDITOR_TEST(suite, name) TEST (PlugIn##suite, name)
+#endif
+inline const char* buildName()   { return standaloneBuild ? "standalone" : "plugin"; }
+
+/** A processor and its editor on the desktop, focused. The editor goes first when it ends. */
+struct EditorHarness
+{
+    explicit EditorHarness (bool show = true)
+    {
+        editor.reset (dynamic_cast<ZaboAudioProcessorEditor*> (processor.createEditor()));
+
+        if (editor != nullptr && show)
+        {
+            editor->setTopLeftPosition (0, 0);
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+            pumpMessages (30);
+            focusEditor();
+        }
+
+        pumpMessages (10);
+    }
+
+    ~EditorHarness()
+    {
+        editor = nullptr;
+        pumpMessages (10);
+    }
+
+    /** The window may take a moment to be mapped before it can hold the focus. */
+    bool focusEditor()
+    {
+        if (! pumpUntil ([this]
+                         {
+                             editor->grabKeyboardFocus();
+                             return editor->hasKeyboardFocus (false);
+                         }, 3000))
+            return false;
+
+        // When the X server's FocusIn for that grab reaches JUCE, JUCE gives the keyboard focus
+        // to the window's component again, wherever it is by then: a late FocusIn would take it
+        // from the seed field in the middle of a test. Wait for it: with the focus given away,
+        // the FocusIn hands it back. (Repaints make X traffic, which gets queued events read.)
+        editor->giveAwayKeyboardFocus();
+        const auto regained = pumpUntil ([this] { editor->repaint(); return editor->hasKeyboardFocus (false); }, 500);
+
+        if (! regained)
+            editor->grabKeyboardFocus();
+
+        return editor->hasKeyboardFocus (false);
+    }
+
+    ZaboAudioProcessorEditor& ed()   { return *editor; }
+
+    ZaboAudioProcessor processor;
+    std::unique_ptr<ZaboAudioProcessorEditor> editor;
+};
+
+inline float rawValue (ZaboAudioProcessor& p, const char* id)
+{
+    return p.apvts.getRawParameterValue (id)->load();
+}
+
+inline int choiceIndex (ZaboAudioProcessor& p, const char* id)
+{
+    return dynamic_cast<juce::AudioParameterChoice*> (p.apvts.getParameter (id))->getIndex();
+}
+
+//==============================================================================
+// Input through the peer: the same path the windowing system's events take.
+
+inline juce::ComponentPeer& peerOf (juce::Component& c)
+{
+    auto* peer = c.getPeer();
+    jassert (peer != nullptr);
+    return *peer;
+}
+
+inline juce::Point<float> toPeer (juce::Component& c, juce::Point<float> local)
+{
+    return peerOf (c).getComponent().getLocalPoint (&c, local);
+}
+
+inline void sendMouse (juce::Component& c, juce::Point<float> local, juce::ModifierKeys mods)
+{
+    static juce::int64 time = juce::Time::currentTimeMillis();
+    time += 400;    // far enough apart that two clicks never make a double click
+    peerOf (c).handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, toPeer (c, local), mods,
+                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+}
+
+inline const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
+
+/** Move over, press and release at a point of the component (its own coordinates). */
+inline void clickAt (juce::Component& c, juce::Point<float> local)
+{
+    sendMouse (c, local, {});
+    sendMouse (c, local, leftButton);
+    sendMouse (c, local, {});
+    pumpMessages (5);
+}
+
+inline void click (juce::Component& c)   { clickAt (c, c.getLocalBounds().toFloat().getCentre()); }
+
+/** Press at from, drag in steps to to, release there. */
+inline void dragFromTo (juce::Component& c, juce::Point<float> from, juce::Point<float> to, int steps = 8)
+{
+    sendMouse (c, from, {});
+    sendMouse (c, from, leftButton);
+
+    for (int i = 1; i <= steps; ++i)
+        sendMouse (c, from + (to - from) * ((float) i / (float) steps), leftButton);
+
+    sendMouse (c, to, {});
+    pumpMessages (5);
+}
+
+/** A key press delivered to the window holding the component, to whatever has the focus. */
+inline bool pressKey (juce::Component& c, const juce::KeyPress& key)
+{
+    const auto used = peerOf (c).handleKeyPress (key);
+    pumpMessages (5);
+    return used;
+}
+
+inline void typeText (juce::Component& c, const juce::String& text)
+{
+    for (auto ch : text)
+        pressKey (c, juce::KeyPress ((int) ch, juce::ModifierKeys(), ch));
+}
+
+//==============================================================================
+/** A component's bounds in its parent's coordinates; for children of the panel, panel pixels. */
+inline juce::Rectangle<int> boundsOf (const juce::Component& c)   { return c.getBounds(); }
+
+/** The editor drawn into an image of its size, also saved as PNG into the build folder. */
+inline juce::Image screenshot (juce::Component& c, const juce::String& name)
+{
+    auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+    const auto dir = juce::File (ZABO_BINARY_DIR).getChildFile ("screenshots");
+    dir.createDirectory();
+    const auto file = dir.getChildFile (juce::String (buildName()) + "-" + name + ".png");
+    file.deleteFile();
+
+    if (juce::FileOutputStream out (file); out.openedOk())
+        juce::PNGImageFormat().writeImageToStream (image, out);
+
+    return image;
+}
+
+/** The colour of an editor screenshot at a point of the panel (760 x 672 coordinates). */
+inline juce::uint32 panelPixel (const juce::Image& image, float scale, float x, float y)
+{
+    return image.getPixelAt ((int) std::floor (x * scale), (int) std::floor (y * scale)).getARGB();
+}
+
+inline juce::String hex (juce::uint32 argb)   { return "0x" + juce::String::toHexString ((juce::int64) argb).paddedLeft ('0', 8); }
+
+/** A MIDI file of one bar of four notes in A minor, written byte for byte by JUCE's writer. */
+inline bool writeSmallMidiFile (const juce::File& file)
+{
+    juce::MidiMessageSequence track;
+    const int pitches[] = { 45, 48, 52, 45 };
+
+    for (int i = 0; i < 4; ++i)
+    {
+        track.addEvent (juce::MidiMessage::noteOn (1, pitches[i], (juce::uint8) 100), i * 960);
+        track.addEvent (juce::MidiMessage::noteOff (1, pitches[i]), i * 960 + 480);
+    }
+
+    track.updateMatchedPairs();
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (960);
+    midi.addTrack (track);
+
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return out.openedOk() && midi.writeTo (out);
+}
+
+/** The alert window JUCE shows for a message box on Linux, when one is open. */
+inline juce::AlertWindow* findAlertWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+            return alert;
+
+    return nullptr;
+}
+
+} // namespace zabo::test

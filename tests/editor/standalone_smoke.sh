@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Smoke test of the standalone program: with a fresh HOME (so neither the user's saved rolls nor
+# the wrapper's settings are touched) it must show its window "ZABO" within a few seconds, and
+# quit cleanly (exit status 0) within a few seconds of being asked to.
+#
+# It is asked with SIGINT: JUCE's Linux message loop turns SIGINT into a normal application quit
+# (the standalone wrapper then saves its state and closes its window). SIGTERM has no handler in
+# JUCE and would just kill the process.
+#
+# Needs a display (run under xvfb-run, as scripts/test.sh does) and xwininfo (x11-utils).
+set -uo pipefail
+
+program="${1:?usage: standalone_smoke.sh <path to ZABO>}"
+
+if [ -z "${DISPLAY:-}" ]; then
+    echo "No DISPLAY: run under xvfb-run." >&2
+    exit 1
+fi
+
+if ! command -v xwininfo > /dev/null; then
+    echo "xwininfo (x11-utils) is missing." >&2
+    exit 1
+fi
+
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/.config" "$scratch/runtime"
+chmod 700 "$scratch/runtime"
+
+HOME="$scratch" XDG_CONFIG_HOME="$scratch/.config" XDG_RUNTIME_DIR="$scratch/runtime" \
+    "$program" > "$scratch/output.log" 2>&1 &
+pid=$!
+
+# The window's id, from the tree of top-level windows (JUCE names its windows through
+# _NET_WM_NAME, which "xwininfo -name" does not search).
+window_id() {
+    xwininfo -root -tree 2> /dev/null | awk '$2 == "\"ZABO\":" { print $1; exit }'
+}
+
+shown=0
+window=""
+for _ in $(seq 1 100); do                 # up to 10 s
+    window="$(window_id)"
+
+    if [ -n "$window" ] && xwininfo -id "$window" 2> /dev/null | grep -q "IsViewable"; then
+        shown=1
+        break
+    fi
+
+    if ! kill -0 "$pid" 2> /dev/null; then
+        echo "ZABO ended before showing its window:" >&2
+        cat "$scratch/output.log" >&2
+        exit 1
+    fi
+
+    sleep 0.1
+done
+
+if [ "$shown" -ne 1 ]; then
+    echo "ZABO showed no window within 10 s." >&2
+    kill -KILL "$pid" 2> /dev/null
+    cat "$scratch/output.log" >&2
+    exit 1
+fi
+
+echo "ZABO's window is shown:"
+xwininfo -id "$window" | grep -E "Width|Height|Map State"
+
+kill -INT "$pid"
+
+for _ in $(seq 1 100); do                 # up to 10 s
+    kill -0 "$pid" 2> /dev/null || break
+    sleep 0.1
+done
+
+if kill -0 "$pid" 2> /dev/null; then
+    echo "ZABO did not quit within 10 s of being asked." >&2
+    kill -KILL "$pid" 2> /dev/null
+    exit 1
+fi
+
+wait "$pid"
+status=$?
+
+if [ "$status" -ne 0 ]; then
+    echo "ZABO quit with status $status:" >&2
+    cat "$scratch/output.log" >&2
+    exit 1
+fi
+
+echo "ZABO quit cleanly."
