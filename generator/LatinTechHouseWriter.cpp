@@ -94,17 +94,8 @@ namespace
             total += weights[i];
         }
 
-        float r = rng.nextFloat() * total;
-
-        for (size_t i = 0; i < cells.size(); ++i)
-        {
-            r -= weights[i];
-
-            if (r <= 0.0f)
-                return cells[i].steps;
-        }
-
-        return cells[tresilloCell].steps;
+        const int picked = walkWeights (rng, weights, (int) cells.size(), total);
+        return cells[picked >= 0 ? (size_t) picked : tresilloCell].steps;
     }
 
     /** The line's pitch pool, in the order the entries were added; its span never passes 12. */
@@ -137,19 +128,7 @@ namespace
             if (candidates.empty() || total <= 0.0f)
                 break;
 
-            float r = rng.nextFloat() * total;
-            int picked = -1;
-
-            for (size_t i = 0; i < candidates.size(); ++i)
-            {
-                r -= weights[i];
-
-                if (r <= 0.0f)
-                {
-                    picked = (int) i;
-                    break;
-                }
-            }
+            const int picked = walkWeights (rng, weights, total);
 
             if (picked < 0)
                 continue;
@@ -206,15 +185,10 @@ namespace
             total += w;
         }
 
-        float r = rng.nextFloat() * total;
+        const int picked = walkWeights (rng, weights, total);
 
-        for (size_t i = 0; i < pool.size(); ++i)
-        {
-            r -= weights[i];
-
-            if (r <= 0.0f)
-                return pool[i];
-        }
+        if (picked >= 0)
+            return pool[(size_t) picked];
 
         return pool.empty() ? previous : pool.front();
     }

@@ -110,19 +110,7 @@ namespace
             if (candidates.empty() || total <= 0.0f)
                 break;
 
-            float r = rng.nextFloat() * total;
-            int picked = -1;
-
-            for (size_t i = 0; i < candidates.size(); ++i)
-            {
-                r -= weights[i];
-
-                if (r <= 0.0f)
-                {
-                    picked = (int) i;
-                    break;
-                }
-            }
+            const int picked = walkWeights (rng, weights, total);
 
             if (picked < 0)
                 continue;
@@ -161,19 +149,8 @@ namespace
             total += w;
         }
 
-        float r = rng.nextFloat() * total;
-        int32_t picked = pool.empty() ? previous : pool.front();
-
-        for (size_t i = 0; i < pool.size(); ++i)
-        {
-            r -= weights[i];
-
-            if (r <= 0.0f)
-            {
-                picked = pool[i];
-                break;
-            }
-        }
+        const int index = walkWeights (rng, weights, total);
+        int32_t picked = index >= 0 ? pool[(size_t) index] : (pool.empty() ? previous : pool.front());
 
         if (picked >= 0 && rng.chance (step == 7 ? 0.26f : 0.1f))
             picked += 12;

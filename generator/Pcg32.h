@@ -70,6 +70,29 @@ public:
     }
 };
 
+/** The walk every weighted choice shares: one draw, r = nextFloat() * total, then each weight in
+    list order is taken off r and the first index at which r <= 0 is picked. Returns -1 when
+    rounding lets the walk end without a pick; each caller has its own fallback for that. */
+inline int walkWeights (Pcg32& rng, const float* weights, int count, float total) noexcept
+{
+    float r = rng.nextFloat() * total;
+
+    for (int i = 0; i < count; ++i)
+    {
+        r -= weights[i];
+
+        if (r <= 0.0f)
+            return i;
+    }
+
+    return -1;
+}
+
+inline int walkWeights (Pcg32& rng, const std::vector<float>& weights, float total) noexcept
+{
+    return walkWeights (rng, weights.data(), (int) weights.size(), total);
+}
+
 /** The weighted choice of the writers: returns the picked index, or -1 (no pick, no draw) when
     the list is empty or its total is not above zero. Totals and remainders are single precision. */
 inline int pickWeightedIndex (Pcg32& rng, const float* weights, int count) noexcept
@@ -85,17 +108,8 @@ inline int pickWeightedIndex (Pcg32& rng, const float* weights, int count) noexc
     if (! (total > 0.0f))
         return -1;
 
-    float r = rng.nextFloat() * total;
-
-    for (int i = 0; i < count; ++i)
-    {
-        r -= weights[i];
-
-        if (r <= 0.0f)
-            return i;
-    }
-
-    return count - 1;
+    const int picked = walkWeights (rng, weights, count, total);
+    return picked >= 0 ? picked : count - 1;
 }
 
 inline int pickWeightedIndex (Pcg32& rng, const std::vector<float>& weights) noexcept
