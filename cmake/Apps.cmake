@@ -84,11 +84,12 @@ zabo_add_app_library(zabo_app_plugin "ZABO FX" 0
     ${ZABO_PROCESSOR_SOURCES} ${ZABO_LIVEMIDI_SOURCES} ${ZABO_UI_SOURCES})
 
 # The settings panel's three links (HELP section). No address is built in: the site and support
-# links stay hidden while their setting is empty; the manual defaults to this source tree's README.
-set(ZABO_WEBSITE_URL "" CACHE STRING "The maker's web site shown in Settings > HELP (empty: link hidden)")
-set(ZABO_SUPPORT_EMAIL "" CACHE STRING "Support mail address for Settings > HELP (empty: link hidden)")
+# links stay greyed out while their setting is empty; the manual defaults to this source tree's
+# README.
+set(ZABO_WEBSITE_URL "" CACHE STRING "The maker's web site shown in Settings > HELP (empty: link greyed out)")
+set(ZABO_SUPPORT_EMAIL "" CACHE STRING "Support mail address for Settings > HELP (empty: link greyed out)")
 set(ZABO_MANUAL_URL "file://${PROJECT_SOURCE_DIR}/README.md" CACHE STRING
-    "Address of the user manual opened from Settings > HELP (empty: link hidden)")
+    "Address of the user manual opened from Settings > HELP (empty: link greyed out)")
 
 foreach(target zabo_app_standalone zabo_app_plugin)
     target_compile_definitions(${target} PUBLIC
