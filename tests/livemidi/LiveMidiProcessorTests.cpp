@@ -88,16 +88,22 @@ TEST (LiveMidiProcessor, TransportChangesEndSoundingNotes)
         }
 
         if (c.action == Action::bypass)
+        {
             EXPECT_EQ (host.lastAudioMagnitude, 0.0f);
+        }
 
         if (c.action == Action::newLine)
         {
             // Only notes of the new line start after the flush.
             const auto line = host.publishedLine();
             for (size_t i = held.size(); i < got.size(); ++i)
+            {
                 if (got[i].on)
+                {
                     EXPECT_TRUE (std::any_of (line.notes.begin(), line.notes.end(),
                                               [&] (const GeneratedNote& n) { return n.pitch == got[i].pitch; }));
+                }
+            }
         }
     }
 }

@@ -308,8 +308,10 @@ TEST (PreviewAudio, DrumsHitOnTheirStepsAtAnySwing)
 
         // Nothing before the first hit of a voice that does not start the bar.
         if (c.steps.front() > 0)
+        {
             for (int i = 0; i < c.steps.front() * 5250 - 1; ++i)
                 ASSERT_EQ (out[(size_t) i], 0.0f) << i;
+        }
     }
 }
 
