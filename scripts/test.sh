@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the CTest suite under a virtual X display (the editor
-# tests open real windows), then the processor stress test under ThreadSanitizer in a build
-# directory of its own.
+# Builds everything and runs every test: the processor stress test under ThreadSanitizer in a
+# build directory of its own, then the CTest suite under a virtual X display (the editor tests
+# open real windows).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$(nproc)"
-xvfb-run -a -s "-screen 0 1920x1200x24" ctest --test-dir build --output-on-failure -j"$(nproc)"
 TSAN_JOBS="$(nproc)" scripts/tsan.sh
+xvfb-run -a -s "-screen 0 1920x1200x24" ctest --test-dir build --output-on-failure -j"$(nproc)"
