@@ -98,4 +98,23 @@ void addSlides (std::vector<GeneratedNote>& notes, Pcg32& rng, float slide, int3
     }
 }
 
+void sortByStart (std::vector<GeneratedNote>& notes)
+{
+    std::stable_sort (notes.begin(), notes.end(),
+                      [] (const GeneratedNote& a, const GeneratedNote& b) { return a.startTick < b.startTick; });
+}
+
+void endBeforeNextOnset (std::vector<GeneratedNote>& notes) noexcept
+{
+    for (size_t i = 0; i + 1 < notes.size(); ++i)
+        notes[i].lengthTicks = std::min (notes[i].lengthTicks,
+                                         std::max (1, notes[i + 1].startTick - notes[i].startTick - 1));
+}
+
+void keepLengthsInsideLine (std::vector<GeneratedNote>& notes, int32_t lineTicks) noexcept
+{
+    for (auto& note : notes)
+        note.lengthTicks = std::max (15, std::min (note.lengthTicks, lineTicks - note.startTick));
+}
+
 } // namespace zabo

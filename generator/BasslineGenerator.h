@@ -43,6 +43,18 @@ public:
 /** The shared slide step of five writers: marks glides between notes one swung sixteenth apart. */
 void addSlides (std::vector<GeneratedNote>& notes, Pcg32& rng, float slide, int32_t swingTicks);
 
+// Steps that several writers end their line with.
+
+/** Orders notes by start tick; notes that start together keep their order. */
+void sortByStart (std::vector<GeneratedNote>& notes);
+
+/** Ends every note at least one tick before the next onset (at least one tick long). */
+void endBeforeNextOnset (std::vector<GeneratedNote>& notes) noexcept;
+
+/** The last step of the writers: every length at least 15 ticks, and inside the line where the
+    note starts early enough for that. */
+void keepLengthsInsideLine (std::vector<GeneratedNote>& notes, int32_t lineTicks) noexcept;
+
 /** Step s starts at s * 240, plus the swing ticks when s is odd. */
 int32_t stepToTick (int32_t step, int32_t swingTicks) noexcept;
 

@@ -357,8 +357,7 @@ Pattern BasslineGenerator::writeFunkDisco (const GeneratorParams& params)
     }
 
     auto& notes = pattern.notes;
-    std::stable_sort (notes.begin(), notes.end(),
-                      [] (const GeneratedNote& a, const GeneratedNote& b) { return a.startTick < b.startTick; });
+    sortByStart (notes);
 
     const auto gapAfter = [&notes] (size_t i) { return notes[i + 1].startTick - notes[i].startTick; };
 
@@ -387,8 +386,7 @@ Pattern BasslineGenerator::writeFunkDisco (const GeneratorParams& params)
 
     addSlides (notes, rng, params.slide, swing);
 
-    for (auto& n : notes)
-        n.lengthTicks = std::max (15, std::min (n.lengthTicks, pattern.lengthTicks - n.startTick));
+    keepLengthsInsideLine (notes, pattern.lengthTicks);
 
     return pattern;
 }

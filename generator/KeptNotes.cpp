@@ -205,8 +205,7 @@ Pattern BasslineGenerator::applyPins (const Pattern& pattern, const std::vector<
             notes.push_back (kept);
     }
 
-    std::stable_sort (notes.begin(), notes.end(), [] (const GeneratedNote& a, const GeneratedNote& b)
-                      { return a.startTick < b.startTick; });
+    sortByStart (notes);
 
     std::vector<int64_t> steps;
     steps.reserve (notes.size());

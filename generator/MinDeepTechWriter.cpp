@@ -264,19 +264,15 @@ Pattern BasslineGenerator::writeMinDeepTech (const GeneratorParams& params)
 
     auto& notes = pattern.notes;
 
-    std::stable_sort (notes.begin(), notes.end(),
-                      [] (const GeneratedNote& a, const GeneratedNote& b) { return a.startTick < b.startTick; });
+    sortByStart (notes);
 
     // Each note ends at least one tick before the next onset (a note sharing its start with the
     // next one keeps a single tick here and the 15-tick floor below).
-    for (size_t i = 0; i + 1 < notes.size(); ++i)
-        notes[i].lengthTicks = std::min (notes[i].lengthTicks,
-                                         std::max (1, notes[i + 1].startTick - notes[i].startTick - 1));
+    endBeforeNextOnset (notes);
 
     addSlides (notes, rng, params.slide, swing);
 
-    for (auto& note : notes)
-        note.lengthTicks = std::max (15, std::min (note.lengthTicks, lineTicks - note.startTick));
+    keepLengthsInsideLine (notes, lineTicks);
 
     return pattern;
 }

@@ -426,8 +426,7 @@ Pattern BasslineGenerator::writeMinimalBass (const GeneratorParams& params)
     }
 
     auto& notes = pattern.notes;
-    std::stable_sort (notes.begin(), notes.end(),
-                      [] (const GeneratedNote& a, const GeneratedNote& b) { return a.startTick < b.startTick; });
+    sortByStart (notes);
 
     // A sixteenth or, into a gap of an eighth or more, often an eighth; always released before
     // the next note so the line stays punchy until slides tie notes together.
@@ -446,8 +445,7 @@ Pattern BasslineGenerator::writeMinimalBass (const GeneratorParams& params)
 
     addSlides (notes, rng, params.slide, swing);
 
-    for (auto& n : notes)
-        n.lengthTicks = std::max (15, std::min (n.lengthTicks, pattern.lengthTicks - n.startTick));
+    keepLengthsInsideLine (notes, pattern.lengthTicks);
 
     return pattern;
 }

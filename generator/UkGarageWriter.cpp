@@ -550,8 +550,7 @@ Pattern BasslineGenerator::writeUkGarage (const GeneratorParams& params)
     }
 
     auto& notes = pattern.notes;
-    std::stable_sort (notes.begin(), notes.end(),
-                      [] (const GeneratedNote& a, const GeneratedNote& b) { return a.startTick < b.startTick; });
+    sortByStart (notes);
 
     for (size_t i = 0; i < notes.size(); ++i)
     {
@@ -574,8 +573,7 @@ Pattern BasslineGenerator::writeUkGarage (const GeneratorParams& params)
 
     addSlides (notes, rng, params.slide, swing);
 
-    for (auto& note : notes)
-        note.lengthTicks = std::max (15, std::min (note.lengthTicks, pattern.lengthTicks - note.startTick));
+    keepLengthsInsideLine (notes, pattern.lengthTicks);
 
     return pattern;
 }
