@@ -1,6 +1,8 @@
 #include "generator/BasslineGenerator.h"
 #include "generator/Vocabulary.h"
 
+#include "LineTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -195,7 +197,7 @@ TEST (MinDeepTech, LinesKeepTheirFormOverSeedsAndSettings)
                     const auto& before = notes[i - 1];
                     const auto d = n.startTick - before.startTick;
                     ASSERT_GE (d, 0);
-                    const bool candidate = (d == 240 + swing || d == 240 - swing) && n.pitch != before.pitch;
+                    const bool candidate = zabo::test::isSlideCandidate (before, n, swing);
 
                     ASSERT_TRUE (candidate || ! n.slide);
 

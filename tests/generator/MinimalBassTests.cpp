@@ -1,6 +1,8 @@
 #include "generator/BasslineGenerator.h"
 #include "generator/Vocabulary.h"
 
+#include "LineTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <string>
 
 using namespace zabo;
+using namespace zabo::test;
 
 namespace
 {
@@ -36,38 +39,6 @@ GeneratorParams makeParams (const Settings& s, int32_t seed, int32_t bars)
     return p;
 }
 
-// A note's sixteenth step within the line; the swing delay is always below one step.
-int32_t stepOf (const GeneratedNote& n) { return n.startTick / ticksPerStep; }
-
-struct StepPitch
-{
-    int32_t step, pitch;
-    bool operator== (const StepPitch& o) const { return step == o.step && pitch == o.pitch; }
-};
-
-std::vector<StepPitch> barContent (const Pattern& p, int32_t bar)
-{
-    std::vector<StepPitch> out;
-    for (const auto& n : p.notes)
-        if (stepOf (n) / 16 == bar)
-            out.push_back ({ stepOf (n) % 16, n.pitch });
-    return out;
-}
-
-std::vector<int32_t> velocitiesOfBar (const Pattern& p, int32_t bar)
-{
-    std::vector<int32_t> out;
-    for (const auto& n : p.notes)
-        if (stepOf (n) / 16 == bar)
-            out.push_back (n.velocity);
-    return out;
-}
-
-bool isSlideCandidate (const GeneratedNote& before, const GeneratedNote& after, int32_t swing)
-{
-    const auto d = after.startTick - before.startTick;
-    return (d == ticksPerStep + swing || d == ticksPerStep - swing) && after.pitch != before.pitch;
-}
 
 } // namespace
 
