@@ -6,6 +6,7 @@
 // changes every saved roll of this genre.
 
 #include "BasslineGenerator.h"
+#include "ScalePoolDraw.h"
 #include "Vocabulary.h"
 
 #include <algorithm>
@@ -106,50 +107,24 @@ namespace
         const int32_t wanted = a + 3 + (density > 0.45f ? 1 : 0);
         std::vector<int32_t> pool { 0 };
 
-        std::vector<int32_t> candidates;
-        std::vector<float> weights;
-
-        for (auto interval : intervals)
+        drawScalePool (rng, intervals, latinPitchWeight, wanted, pool, [&rng] (std::vector<int32_t>& p, int32_t value)
         {
-            if (interval != 0)
-            {
-                candidates.push_back (interval);
-                weights.push_back (latinPitchWeight (interval));
-            }
-        }
-
-        float total = 0.0f;
-
-        for (auto w : weights)
-            total += w;
-
-        for (int attempt = 0; attempt < 40 && (int32_t) pool.size() < wanted; ++attempt)
-        {
-            if (candidates.empty() || total <= 0.0f)
-                break;
-
-            const int picked = walkWeights (rng, weights, total);
-
-            if (picked < 0)
-                continue;
-
-            auto value = candidates[(size_t) picked];
+            // Fourths, fifths, sixths and sevenths may sit an octave below the root.
             const auto pc = pitchClassOf (value);
 
-            // Fourths, fifths, sixths and sevenths may sit an octave below the root.
             if (pc == 5 || pc == 7 || pc == 9 || pc == 11)
                 if (rng.nextFloat() < 0.42f)
                     value -= 12;
 
-            if (std::find (pool.begin(), pool.end(), value) != pool.end())
-                continue;
+            if (std::find (p.begin(), p.end(), value) != p.end())
+                return;
 
-            const auto lowest  = std::min (value, *std::min_element (pool.begin(), pool.end()));
-            const auto highest = std::max (value, *std::max_element (pool.begin(), pool.end()));
+            const auto lowest  = std::min (value, *std::min_element (p.begin(), p.end()));
+            const auto highest = std::max (value, *std::max_element (p.begin(), p.end()));
 
             if (highest - lowest <= 12)
-                pool.push_back (value);
-        }
+                p.push_back (value);
+        });
 
         if (octaves >= 2)
         {

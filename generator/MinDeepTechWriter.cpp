@@ -5,6 +5,7 @@
 // changes every saved roll of this genre.
 
 #include "BasslineGenerator.h"
+#include "ScalePoolDraw.h"
 #include "Vocabulary.h"
 
 #include <algorithm>
@@ -88,44 +89,18 @@ namespace
         const int32_t wanted = a + 4 + (density > 0.55f ? 1 : 0);
         std::vector<int32_t> pool { 0 };
 
-        std::vector<int32_t> candidates;
-        std::vector<float> weights;
-
-        for (auto interval : intervals)
+        drawScalePool (rng, intervals, mdtPoolWeight, wanted, pool, [&rng] (std::vector<int32_t>& p, int32_t value)
         {
-            if (interval != 0)
-            {
-                candidates.push_back (interval);
-                weights.push_back (mdtPoolWeight (interval));
-            }
-        }
-
-        float total = 0.0f;
-
-        for (auto w : weights)
-            total += w;
-
-        for (int attempt = 0; attempt < 40 && (int32_t) pool.size() < wanted; ++attempt)
-        {
-            if (candidates.empty() || total <= 0.0f)
-                break;
-
-            const int picked = walkWeights (rng, weights, total);
-
-            if (picked < 0)
-                continue;
-
-            auto value = candidates[(size_t) picked];
+            // From the minor sixth up, a degree may sit an octave below the root.
             const auto pc = pitchClassOf (value);
 
-            // From the minor sixth up, a degree may sit an octave below the root.
             if (pc >= 8 && pc <= 11)
                 if (rng.nextFloat() < 0.34f)
                     value -= 12;
 
-            if (std::find (pool.begin(), pool.end(), value) == pool.end())
-                pool.push_back (value);
-        }
+            if (std::find (p.begin(), p.end(), value) == p.end())
+                p.push_back (value);
+        });
 
         return pool;
     }
