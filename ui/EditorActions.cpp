@@ -2,6 +2,7 @@
 // processor's change message, the keys, presses on the panel, the theme switch and the destructor.
 
 #include "ui/ZaboAudioProcessorEditor.h"
+#include "ui/KRVLookAndFeel.h"
 
 namespace zabo
 {
@@ -70,10 +71,10 @@ void ZaboAudioProcessorEditor::setDarkMode (bool dark)
    #if ZABO_STANDALONE_BUILD
     for (auto* button : { &previewButton, &drumsButton })
     {
-        button->setColour (juce::TextButton::buttonColourId, juce::Colour (0xff161513));
+        button->setColour (juce::TextButton::buttonColourId, juce::Colour (krv::Colours::cardFill));
         button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff433520));
         button->setColour (juce::TextButton::textColourOffId, secondary);
-        button->setColour (juce::TextButton::textColourOnId, juce::Colour (0xffe8b55b));
+        button->setColour (juce::TextButton::textColourOnId, juce::Colour (krv::Colours::accentLight));
     }
    #endif
 
@@ -84,7 +85,7 @@ void ZaboAudioProcessorEditor::setDarkMode (bool dark)
     }
 
     varySlider.setColour (juce::Slider::textBoxTextColourId, secondary);
-    varySlider.setColour (juce::Slider::trackColourId, juce::Colour (0xffdc9636));
+    varySlider.setColour (juce::Slider::trackColourId, juce::Colour (krv::Colours::accent));
     varySlider.setColour (juce::Slider::backgroundColourId, juce::Colour (dark ? 0xff2a2826 : 0xffaba691));
 
     forgetButton.setThemedInk();

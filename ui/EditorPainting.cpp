@@ -3,6 +3,7 @@
 // ZABO FX also the "FX" badge and the host status card. The children paint themselves on top.
 
 #include "ui/ZaboAudioProcessorEditor.h"
+#include "ui/KRVLookAndFeel.h"
 
 #include "generator/Vocabulary.h"
 #include "ui/Fonts.h"
@@ -30,11 +31,11 @@ namespace
                  juce::Colour (0xffaba691), juce::Colour (0xff8e897f) };
     }
 
-    const juce::Colour accent      (0xffdc9636);
-    const juce::Colour cardFill    (0xff161513);
-    const juce::Colour cardOutline (0xff433c34);
-    const juce::Colour cardLabel   (0xff8a8074);
-    const juce::Colour cardValue   (0xffe9dac2);
+    const juce::Colour accent      (krv::Colours::accent);
+    const juce::Colour cardFill    (krv::Colours::cardFill);
+    const juce::Colour cardOutline (krv::Colours::cardOutline);
+    const juce::Colour cardLabel   (krv::Colours::cardLabel);
+    const juce::Colour cardValue   (krv::Colours::cardValue);
 
     void drawCard (juce::Graphics& g, juce::Rectangle<int> area)
     {

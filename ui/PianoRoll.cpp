@@ -292,14 +292,14 @@ void PianoRoll::paint (juce::Graphics& g)
         const auto bounds = getNoteBounds ((int) k);
         const auto shade = ((float) (note.velocity - 60) * 0.45f) / 67.0f + 0.55f;
 
-        const auto fill = note.pinned ? juce::Colour (0xffe9dac2).withMultipliedBrightness (juce::jlimit (0.65f, 1.1f, shade))
-                                      : juce::Colour (0xffdc9636).withMultipliedBrightness (juce::jlimit (0.5f, 1.15f, shade));
+        const auto fill = note.pinned ? juce::Colour (krv::Colours::cardValue).withMultipliedBrightness (juce::jlimit (0.65f, 1.1f, shade))
+                                      : juce::Colour (krv::Colours::accent).withMultipliedBrightness (juce::jlimit (0.5f, 1.15f, shade));
         g.setColour (fill);
         g.fillRoundedRectangle (bounds, 1.5f);
 
         if (note.pinned)
         {
-            g.setColour (juce::Colour (0xffe9dac2));
+            g.setColour (juce::Colour (krv::Colours::cardValue));
             g.drawRoundedRectangle (bounds.getX() - 0.8f, bounds.getY() - 0.8f,
                                     std::max (bounds.getWidth() + 1.6f, 0.0f), std::max (bounds.getHeight() + 1.6f, 0.0f),
                                     2.0f, 1.0f);
@@ -333,7 +333,7 @@ void PianoRoll::paint (juce::Graphics& g)
         g.fillRoundedRectangle (5.0f, 7.0f, 40.0f, 16.0f, 3.0f);
         g.setColour (juce::Colour (0x8ce9dac2));
         g.drawRoundedRectangle (5.5f, 7.5f, 39.0f, 15.0f, 3.0f, 1.0f);
-        g.setColour (juce::Colour (0xffe9dac2));
+        g.setColour (juce::Colour (krv::Colours::cardValue));
         g.setFont (krv::Fonts::bold (10.0f));
         g.drawText (juce::String (pinned), juce::Rectangle<float> (9.0f, 7.0f, 23.0f, 16.0f), juce::Justification::centredLeft, true);
         g.drawLine (33.3f, 11.8f, 39.7f, 18.2f, 1.3f);

@@ -1,4 +1,5 @@
 #include "SettingsPanel.h"
+#include "ui/KRVLookAndFeel.h"
 
 #include "ui/Fonts.h"
 
@@ -36,15 +37,15 @@ namespace
     // The panel's palette: the same in the light and the dark theme.
     constexpr juce::uint32 overlayBlack   = 0xff000000;
     constexpr juce::uint8  overlayAlpha   = 140;
-    constexpr juce::uint32 panelFill      = 0xff161513;
-    constexpr juce::uint32 panelOutline   = 0xff433c34;
-    constexpr juce::uint32 dividerColour  = 0xff34302a;
-    constexpr juce::uint32 accent         = 0xffdc9636;
-    constexpr juce::uint32 titleText      = 0xffe9dac2;
-    constexpr juce::uint32 rowText        = 0xff8a8074;
+    constexpr juce::uint32 panelFill      = krv::Colours::cardFill;
+    constexpr juce::uint32 panelOutline   = krv::Colours::cardOutline;
+    constexpr juce::uint32 dividerColour  = krv::Colours::divider;
+    constexpr juce::uint32 accent         = krv::Colours::accent;
+    constexpr juce::uint32 titleText      = krv::Colours::cardValue;
+    constexpr juce::uint32 rowText        = krv::Colours::cardLabel;
     constexpr juce::uint32 buttonOff      = 0xff0d0c0b;
     constexpr juce::uint32 buttonOn       = 0xff433520;
-    constexpr juce::uint32 buttonTextOn   = 0xffe8b55b;
+    constexpr juce::uint32 buttonTextOn   = krv::Colours::accentLight;
     constexpr juce::uint32 transparent    = 0x00000000;
 
     constexpr int panelWidth  = 560;

@@ -1,6 +1,7 @@
 // The editor's construction, its panel scale and the fixed layout of the 760 x 672 panel.
 
 #include "ui/ZaboAudioProcessorEditor.h"
+#include "ui/KRVLookAndFeel.h"
 
 #include "ui/DragFolder.h"
 #include "ui/Fonts.h"
@@ -12,10 +13,10 @@ namespace zabo
 
 namespace
 {
-    constexpr juce::uint32 accent      = 0xffdc9636;
+    constexpr juce::uint32 accent      = krv::Colours::accent;
     constexpr juce::uint32 rollText    = 0xff1d1408;
-    constexpr juce::uint32 cardFill    = 0xff161513;
-    constexpr juce::uint32 cardValue   = 0xffe9dac2;
+    constexpr juce::uint32 cardFill    = krv::Colours::cardFill;
+    constexpr juce::uint32 cardValue   = krv::Colours::cardValue;
 }
 
 //==============================================================================
