@@ -25,23 +25,7 @@ void ZaboAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     if (numSamples <= 0)
         return;
 
-    bool playing = false;
-    double ppq = 0.0;
-
-    if (auto* playHead = getPlayHead())
-    {
-        if (const auto position = playHead->getPosition())
-        {
-            if (const auto bpm = position->getBpm())
-                hostBpm.store (*bpm, std::memory_order_relaxed);
-
-            if (const auto quarterNotes = position->getPpqPosition())
-            {
-                ppq = *quarterNotes;
-                playing = position->getIsPlaying();
-            }
-        }
-    }
+    const auto [playing, ppq] = readHostPosition();
 
     // The counter first, the line second: a publication bumps the counter only after its slot
     // is published, so a block that sees a new counter also sees the new line.

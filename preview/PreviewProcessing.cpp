@@ -122,23 +122,7 @@ void ZaboAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         return;
 
     // The host's transport. Without a position in quarter notes the host counts as stopped.
-    bool playing = false;
-    double ppq = 0.0;
-
-    if (auto* head = getPlayHead())
-    {
-        if (const auto position = head->getPosition())
-        {
-            if (const auto bpm = position->getBpm())
-                hostBpm.store (*bpm, std::memory_order_relaxed);
-
-            if (const auto quarterNotes = position->getPpqPosition())
-            {
-                ppq = *quarterNotes;
-                playing = position->getIsPlaying();
-            }
-        }
-    }
+    const auto [playing, ppq] = readHostPosition();
 
     auto& sequencer = previewSequencer;
     const auto follow = followProject.load (std::memory_order_relaxed);

@@ -230,6 +230,28 @@ void ZaboAudioProcessor::publishPattern (const Pattern& line)
    #endif
 }
 
+ZaboAudioProcessor::HostPosition ZaboAudioProcessor::readHostPosition() noexcept
+{
+    HostPosition host;
+
+    if (auto* head = getPlayHead())
+    {
+        if (const auto position = head->getPosition())
+        {
+            if (const auto bpm = position->getBpm())
+                hostBpm.store (*bpm, std::memory_order_relaxed);
+
+            if (const auto quarterNotes = position->getPpqPosition())
+            {
+                host.ppq = *quarterNotes;
+                host.playing = position->getIsPlaying();
+            }
+        }
+    }
+
+    return host;
+}
+
 const Pattern& ZaboAudioProcessor::acquirePublishedPattern() noexcept
 {
     auto index = ringReadIndex.load (std::memory_order_seq_cst);

@@ -135,6 +135,16 @@ public:
         the index. In the plug-in build read newLineCounter before calling this. */
     const Pattern& acquirePublishedPattern() noexcept;
 
+    /** Audio thread: the host's transport for this block. A host that reports playing without a
+        position in quarter notes counts as stopped; a reported tempo is stored in hostBpm. */
+    struct HostPosition
+    {
+        bool playing = false;
+        double ppq = 0.0;
+    };
+
+    HostPosition readHostPosition() noexcept;
+
     /** The slot publishPattern fills next, given the slot it would take, the published slot and
         the slot the audio thread has claimed (-1 for none): never either of the last two. */
     static int chooseWriteSlot (int preferred, int published, int claimed) noexcept;
