@@ -8,9 +8,6 @@ namespace zabo
 
 void ZaboAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    // Called by the host outside processing: the only place besides the constructor where the
-    // event list may get its room.
-    liveEvents.reserve ((size_t) LiveMidiOutput::eventCapacity);
     liveMidiState.prepare (sampleRate);
     liveEvents.clear();
 }
