@@ -158,7 +158,6 @@ TEST (LcdSelector, MenuListsEveryChoiceAndItsResultWritesOnlyAChange)
 
 TEST (LcdSelector, AMenuLeftOpenWhenTheSelectorGoesIsHarmless)
 {
-    test::ignoreXErrors();
     ChoiceProcessor proc;
     auto style = std::make_unique<LcdSelector> (proc.apvts, "genre", "STYLE", 1);
     style->setBounds (0, 0, 180, 54);

@@ -67,7 +67,6 @@ struct Stage : juce::Component
     /** Opens the stage in a window of its own, so mouse events travel through a real peer. */
     void open()
     {
-        test::ignoreXErrors();   // as the program does: a bare X server lacks atoms JUCE sets on windows
         addToDesktop (0);
         setVisible (true);
         test::pumpMessages (30);

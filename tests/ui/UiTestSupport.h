@@ -4,7 +4,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,19 +39,6 @@ inline void click (juce::Component& component, juce::Point<float> from, juce::Po
 }
 
 inline void click (juce::Component& component, juce::Point<float> at)   { click (component, at, at); }
-
-/** JUCE installs its (ignoring) X error handler only in a JUCEApplication, so in a test program
-    Xlib's default handler ends the process on the first harmless error, such as a window-type
-    atom that no window manager registered under Xvfb. Call before opening a real window. */
-inline void ignoreXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-
-    if (auto* lib = ::dlopen ("libX11.so.6", RTLD_LAZY))
-        if (auto set = reinterpret_cast<SetHandler> (::dlsym (lib, "XSetErrorHandler")))
-            set ([] (void*, void*) { return 0; });
-}
 
 /** A fresh folder of its own under the temporary folder, removed with the object. */
 struct ScratchFolder
