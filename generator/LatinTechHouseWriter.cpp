@@ -6,7 +6,7 @@
 // changes every saved roll of this genre.
 
 #include "BasslineGenerator.h"
-#include "ScalePoolDraw.h"
+#include "SharedDraws.h"
 #include "Vocabulary.h"
 
 #include <algorithm>
@@ -268,20 +268,7 @@ Pattern BasslineGenerator::writeLatinTechHouse (const GeneratorParams& params)
         }
 
         for (const auto& pair : bar)
-        {
-            GeneratedNote note;
-            note.startTick = (16 * b + pair.step) * ticksPerStep + ((pair.step & 1) != 0 ? swing : 0);
-
-            int32_t length = 480;
-
-            if (params.length > 0.0f)
-                length = (int32_t) lroundf (((rng.nextFloat() - 0.5f) * params.length + 1.0f) * 480.0f);
-
-            note.lengthTicks = std::max (120, length);
-            note.pitch = std::clamp (pair.offset + root, 0, 127);
-            note.velocity = 88 + (int32_t) rng.bounded (13);
-            pattern.notes.push_back (note);
-        }
+            pattern.notes.push_back (drawGridNote (rng, b, pair, swing, root, params.length, 480.0f, 88, 13));
     }
 
     auto& notes = pattern.notes;

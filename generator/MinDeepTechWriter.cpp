@@ -5,7 +5,7 @@
 // changes every saved roll of this genre.
 
 #include "BasslineGenerator.h"
-#include "ScalePoolDraw.h"
+#include "SharedDraws.h"
 #include "Vocabulary.h"
 
 #include <algorithm>
@@ -221,20 +221,7 @@ Pattern BasslineGenerator::writeMinDeepTech (const GeneratorParams& params)
         const auto& bar = (b % 2 == 0) ? barA : (b == 3 ? barC : barB);
 
         for (const auto& pair : bar)
-        {
-            GeneratedNote note;
-            note.startTick = (16 * b + pair.step) * ticksPerStep + ((pair.step & 1) != 0 ? swing : 0);
-
-            int32_t length = 420;
-
-            if (params.length > 0.0f)
-                length = (int32_t) lroundf (((rng.nextFloat() - 0.5f) * params.length + 1.0f) * 420.0f);
-
-            note.lengthTicks = std::max (120, length);
-            note.pitch = std::clamp (pair.offset + root, 0, 127);
-            note.velocity = 86 + (int32_t) rng.bounded (15);
-            pattern.notes.push_back (note);
-        }
+            pattern.notes.push_back (drawGridNote (rng, b, pair, swing, root, params.length, 420.0f, 86, 15));
     }
 
     auto& notes = pattern.notes;

@@ -1,8 +1,12 @@
 #pragma once
 
-// The pool draw that the LATIN TECH HOUSE and MIN DEEP TECH writers share.
+// Draws that the LATIN TECH HOUSE and MIN DEEP TECH writers share.
 
+#include "GeneratorTypes.h"
 #include "Pcg32.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include <cstdint>
 #include <vector>
@@ -44,6 +48,26 @@ void drawScalePool (Pcg32& rng, const std::vector<int32_t>& intervals, WeightOf 
         if (picked >= 0)
             offer (pool, candidates[(size_t) picked]);
     }
+}
+
+/** One note of a bar on the swung grid: its length drawn around baseLength (spread by the
+    length setting; no draw when it is 0, at least 120 ticks), then its velocity drawn from
+    lowestVelocity .. lowestVelocity + velocitySpan - 1. */
+inline GeneratedNote drawGridNote (Pcg32& rng, int32_t bar, const BarNote& onset, int32_t swing, int32_t root,
+                                   float lengthSetting, float baseLength, int32_t lowestVelocity, uint32_t velocitySpan)
+{
+    GeneratedNote note;
+    note.startTick = (16 * bar + onset.step) * ticksPerStep + ((onset.step & 1) != 0 ? swing : 0);
+
+    auto length = (int32_t) baseLength;
+
+    if (lengthSetting > 0.0f)
+        length = (int32_t) lroundf (((rng.nextFloat() - 0.5f) * lengthSetting + 1.0f) * baseLength);
+
+    note.lengthTicks = std::max (120, length);
+    note.pitch = std::clamp (onset.offset + root, 0, 127);
+    note.velocity = lowestVelocity + (int32_t) rng.bounded (velocitySpan);
+    return note;
 }
 
 } // namespace zabo
