@@ -4,6 +4,8 @@
 
 #include "BasslineGenerator.h"
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
 namespace zabo::test
@@ -42,6 +44,23 @@ inline bool isSlideCandidate (const GeneratedNote& before, const GeneratedNote& 
 {
     const auto d = after.startTick - before.startTick;
     return (d == ticksPerStep + swing || d == ticksPerStep - swing) && after.pitch != before.pitch;
+}
+
+/** The form A B A C of the same settings at 1, 2 and 4 bars: the first bars agree whatever the bar
+    count, A returns as bar 3, and C keeps B's rhythm. */
+inline void expectFormABAC (const Pattern& one, const Pattern& two, const Pattern& four)
+{
+    EXPECT_EQ (barContent (one, 0), barContent (two, 0));
+    EXPECT_EQ (velocitiesOfBar (one, 0), velocitiesOfBar (two, 0));
+    EXPECT_EQ (barContent (two, 0), barContent (four, 0));
+    EXPECT_EQ (barContent (two, 1), barContent (four, 1));
+    EXPECT_EQ (barContent (four, 2), barContent (four, 0));
+
+    const auto barB = barContent (four, 1);
+    const auto barC = barContent (four, 3);
+    ASSERT_EQ (barB.size(), barC.size());
+    for (size_t i = 0; i < barB.size(); ++i)
+        EXPECT_EQ (barB[i].step, barC[i].step);
 }
 
 } // namespace zabo::test

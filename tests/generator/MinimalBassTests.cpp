@@ -156,20 +156,10 @@ TEST (MinimalBass, LinesKeepTheirShape)
 
             EXPECT_EQ (four, BasslineGenerator::generate (makeParams (s, seed, 4)));
 
-            // Bar form A B A C: the first bars agree whatever the bar count (only a four-bar line
-            // spends a draw before its velocities), A returns as bar 3, C has B's rhythm.
-            EXPECT_EQ (barContent (one, 0), barContent (two, 0));
-            EXPECT_EQ (velocitiesOfBar (one, 0), velocitiesOfBar (two, 0));
-            EXPECT_EQ (barContent (two, 0), barContent (four, 0));
-            EXPECT_EQ (barContent (two, 1), barContent (four, 1));
-            EXPECT_EQ (barContent (four, 2), barContent (four, 0));
+            // Bar form A B A C (only a four-bar line spends a draw before its velocities).
+            expectFormABAC (one, two, four);
 
             const auto barA = barContent (four, 0);
-            const auto barB = barContent (four, 1);
-            const auto barC = barContent (four, 3);
-            ASSERT_EQ (barB.size(), barC.size());
-            for (size_t i = 0; i < barB.size(); ++i)
-                EXPECT_EQ (barB[i].step, barC[i].step);
 
             // A freshly written bar keeps its frame: at least three onsets, the last one late.
             ASSERT_GE (barA.size(), 3u);
