@@ -15,7 +15,7 @@ namespace
 {
 
 /** A bare processor with two choice parameters and one float, counting change gestures. */
-struct ChoiceProcessor : juce::AudioProcessor, juce::AudioProcessorListener
+struct ChoiceProcessor : test::BareProcessor, juce::AudioProcessorListener
 {
     ChoiceProcessor()
         : apvts (*this, nullptr, "T", layout())
@@ -42,22 +42,6 @@ struct ChoiceProcessor : juce::AudioProcessor, juce::AudioProcessorListener
     void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestures; }
 
-    const juce::String getName() const override { return "T"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState apvts;
     int gestures = 0;

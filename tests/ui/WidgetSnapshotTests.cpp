@@ -100,7 +100,7 @@ TEST_P (Themes, MidiDragAreaIdleAndHovered)
 
 TEST_P (Themes, SelectorsBothForms)
 {
-    struct Proc : juce::AudioProcessor
+    struct Proc : test::BareProcessor
     {
         Proc() : apvts (*this, nullptr, "T", layout()) {}
         static juce::AudioProcessorValueTreeState::ParameterLayout layout()
@@ -112,22 +112,6 @@ TEST_P (Themes, SelectorsBothForms)
                        juce::StringArray { "TECH HOUSE", "FUNK / DISCO HOUSE" }, 1));
             return l;
         }
-        const juce::String getName() const override { return "T"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
         juce::AudioProcessorValueTreeState apvts;
     } proc;
 
