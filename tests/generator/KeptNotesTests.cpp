@@ -1,9 +1,13 @@
 #include "BasslineGenerator.h"
 
+#include "support/TestNotes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <limits>
+
+using zabo::test::note;
 
 using namespace zabo;
 
@@ -11,19 +15,6 @@ namespace
 {
     constexpr int32_t maxInt = std::numeric_limits<int32_t>::max();
     constexpr int32_t minInt = std::numeric_limits<int32_t>::min();
-
-    GeneratedNote note (int32_t start, int32_t length, int32_t pitch, int32_t velocity,
-                        bool slide = false, bool pinned = false)
-    {
-        GeneratedNote n;
-        n.startTick = start;
-        n.lengthTicks = length;
-        n.pitch = pitch;
-        n.velocity = velocity;
-        n.slide = slide;
-        n.pinned = pinned;
-        return n;
-    }
 
     PinnedNote pin (int32_t step, int32_t pitch, int32_t velocity, int32_t length)
     {

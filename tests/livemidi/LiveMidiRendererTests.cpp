@@ -3,10 +3,14 @@
 
 #include "livemidi/LiveMidiOutput.h"
 
+#include "support/TestNotes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+using zabo::test::note;
 
 using namespace zabo;
 using namespace zabo::LiveMidiOutput;
@@ -38,15 +42,6 @@ namespace
         return p;
     }
 
-    GeneratedNote note (int start, int length, int pitch, int velocity = 100)
-    {
-        GeneratedNote n;
-        n.startTick = start;
-        n.lengthTicks = length;
-        n.pitch = pitch;
-        n.velocity = velocity;
-        return n;
-    }
 
     /** Drives the renderer like a host: blocks of a fixed size, a play state and ppq per block. */
     struct Host

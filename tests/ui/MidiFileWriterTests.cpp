@@ -4,25 +4,20 @@
 #include "ui/MidiFileWriter.h"
 #include "UiTestSupport.h"
 
+#include "support/TestNotes.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
 #include <csignal>
+
+using zabo::test::note;
 
 namespace zabo
 {
 namespace
 {
 
-GeneratedNote note (int start, int length, int pitch, int velocity = 100)
-{
-    GeneratedNote n;
-    n.startTick = start;
-    n.lengthTicks = length;
-    n.pitch = pitch;
-    n.velocity = velocity;
-    return n;
-}
 
 Pattern line (std::vector<GeneratedNote> notes, int bars = 1, int seed = 7)
 {

@@ -10,7 +10,11 @@
 #include "ui/RollBank.h"
 #include "UiTestSupport.h"
 
+#include "support/TestNotes.h"
+
 #include <gtest/gtest.h>
+
+using zabo::test::note;
 
 namespace zabo
 {
@@ -41,18 +45,6 @@ struct Themes : ::testing::TestWithParam<bool>
     krv::KRVLookAndFeel lnf;
 };
 
-GeneratedNote note (int start, int length, int pitch, int velocity, bool pinned = false, bool slide = false)
-{
-    GeneratedNote n;
-    n.startTick = start;
-    n.lengthTicks = length;
-    n.pitch = pitch;
-    n.velocity = velocity;
-    n.pinned = pinned;
-    n.slide = slide;
-    return n;
-}
-
 TEST_P (Themes, PianoRollIsTheSameInBothThemes)
 {
     PianoRoll roll;
@@ -65,7 +57,7 @@ TEST_P (Themes, PianoRollIsTheSameInBothThemes)
     p.bars = 2;
     p.lengthTicks = 7680;
     p.notes = { note (0, 480, 36, 127), note (960, 240, 43, 90, true, true), note (1440, 720, 40, 60, true, true),
-                note (3840, 960, 48, 110), note (6000, 2000, 41, 127, false, true) };
+                note (3840, 960, 48, 110), note (6000, 2000, 41, 127, true, false) };
     roll.setPattern (p);
     roll.setPlayhead (0.3f);
     roll.mouseEnter (test::mouseEvent (roll, { 100.0f, 100.0f }));
