@@ -11,6 +11,12 @@
 namespace zabo
 {
 
+namespace
+{
+    // How often the message thread looks for parameter changes made on other threads.
+    constexpr int automationPollMs = 15;
+}
+
 ZaboAudioProcessor::ZaboAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "ZABO", createParameterLayout())
@@ -31,10 +37,13 @@ ZaboAudioProcessor::ZaboAudioProcessor()
     seed = random.nextInt (999999) + 1;
     regenerate();
     rollStore.pushHistory (readSettings());
+
+    startTimer (automationPollMs);
 }
 
 ZaboAudioProcessor::~ZaboAudioProcessor()
 {
+    stopTimer();
     cancelPendingUpdate();
 
     for (auto* id : generatorParameterIds)
@@ -74,14 +83,26 @@ bool ZaboAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
 //==============================================================================
 void ZaboAudioProcessor::parameterChanged (const juce::String&, float)
 {
-    // May arrive on any thread (host automation comes on the audio thread): only ask for a
-    // regenerate on the message thread; several changes before it runs make one regenerate.
-    triggerAsyncUpdate();
+    // Only ask for a regenerate on the message thread; several changes before it runs make one.
+    // Posting a message takes a lock (and may allocate) on Linux, so a change that arrives on
+    // another thread, such as host automation on the audio thread, only raises a flag that the
+    // message thread's timer turns into the same asynchronous update.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        triggerAsyncUpdate();
+    else
+        regenerateRequested.store (true, std::memory_order_release);
 }
 
 void ZaboAudioProcessor::handleAsyncUpdate()
 {
+    regenerateRequested.store (false, std::memory_order_relaxed);
     regenerate();
+}
+
+void ZaboAudioProcessor::timerCallback()
+{
+    if (regenerateRequested.exchange (false, std::memory_order_acquire))
+        triggerAsyncUpdate();
 }
 
 float ZaboAudioProcessor::rawValue (const char* parameterId) const

@@ -43,7 +43,8 @@ namespace zabo
 
 class ZaboAudioProcessor : public juce::AudioProcessor,
                            private juce::AudioProcessorValueTreeState::Listener,
-                           private juce::AsyncUpdater
+                           private juce::AsyncUpdater,
+                           private juce::Timer
 {
 public:
     static constexpr int ringSize = 4;
@@ -205,6 +206,11 @@ public:
 private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void handleAsyncUpdate() override;
+    void timerCallback() override;
+
+    // Set by parameter changes that arrive off the message thread (host automation on the audio
+    // thread), which must neither lock nor allocate; the message thread's timer picks it up.
+    std::atomic<bool> regenerateRequested { false };
 
     float rawValue (const char* parameterId) const;
     int rawIndex (const char* parameterId) const;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace zabo;
 using zabo::test::ChangeCounter;
 
@@ -205,6 +207,35 @@ TEST (Processor, ParameterChangesRegenerateOnceOnTheMessageThread)
 
    #if ! ZABO_STANDALONE_BUILD
     EXPECT_EQ (p.newLineCounter.load(), 2);     // three changes, one regenerate
+   #endif
+}
+
+TEST (Processor, AutomationFromAnotherThreadRegeneratesOnceOnTheMessageThread)
+{
+    // Host automation arrives on the audio thread, where nothing may lock or post a message: the
+    // change is only flagged there, and the message thread writes one new line from it.
+    ZaboAudioProcessor p;
+    test::settle();
+    ChangeCounter changes (p);
+    const auto before = p.getCurrentParams();
+
+    std::thread audioThread ([&p]
+    {
+        for (auto* id : { "density", "swing", "key" })
+            if (auto* param = p.apvts.getParameter (id))
+                param->setValueNotifyingHost (0.75f);
+    });
+    audioThread.join();
+
+    EXPECT_EQ (p.getCurrentParams(), before);
+    ASSERT_TRUE (test::pumpUntil ([&] { return changes.count > 0; }));
+    test::pumpMessages (60);
+
+    EXPECT_EQ (changes.count, 1);
+    EXPECT_FLOAT_EQ (p.getCurrentParams().density, 0.75f);
+    EXPECT_EQ (p.getCurrentParams().key, 8);
+   #if ! ZABO_STANDALONE_BUILD
+    EXPECT_EQ (p.newLineCounter.load(), 2);
    #endif
 }
 
