@@ -4,6 +4,7 @@
 #include "ui/ZaboAudioProcessorEditor.h"
 
 #include "ui/DragFolder.h"
+#include "ui/InfoMessage.h"
 #include "ui/MidiFileWriter.h"
 
 namespace zabo
@@ -271,15 +272,8 @@ void ZaboAudioProcessorEditor::loadDroppedMidi (const juce::File& file)
         return;
     }
 
-    // Nothing of the processor changed. JUCE 7.0.5 has no MessageBoxOptions::makeOptionsOk; these
-    // are its options. On Linux JUCE shows the box as its own alert window, asynchronously.
-    const auto options = juce::MessageBoxOptions()
-                             .withIconType (juce::MessageBoxIconType::InfoIcon)
-                             .withTitle ("ZABO")
-                             .withMessage (unreadableFileMessage)
-                             .withButton ("OK");
-
-    juce::NativeMessageBox::showAsync (options, (juce::ModalComponentManager::Callback*) nullptr);
+    // Nothing of the processor changed.
+    showInfoMessage (*this, unreadableFileMessage);
 }
 
 //==============================================================================
