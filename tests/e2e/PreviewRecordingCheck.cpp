@@ -20,6 +20,7 @@
 //   - the drums of the second run: the second run minus the first (both start at tick 0 at the
 //     start of a server period, so the bass cancels) holds a hit at every kick, clap and hat step.
 
+#include "processor/SoundCatalogue.h"
 #include "processor/ZaboAudioProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -73,7 +74,7 @@ namespace
     }
 
     // The line the program showed: its saved state restored into a processor of this build.
-    bool readLine (const juce::File& settingsFile, zabo::Pattern& line, bool& drumsSaved)
+    bool readLine (const juce::File& settingsFile, zabo::Pattern& line, bool& drumsSaved, float& drumLevel)
     {
         auto xml = juce::XmlDocument::parse (settingsFile);
 
@@ -95,6 +96,7 @@ namespace
         processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
         line = processor.getCurrentPattern();
         drumsSaved = processor.drumsEnabled.load();
+        drumLevel = juce::jlimit (0.0f, 1.0f, processor.apvts.getRawParameterValue ("drumLevel")->load());
         std::printf ("line: seed %d, %d bar(s), %d notes\n", line.seed, line.bars, (int) line.notes.size());
         return true;
     }
@@ -163,6 +165,34 @@ namespace
             fail (juce::String ("sound ") + what);
     }
 
+    // The embedded kick one-shot as the drum groove plays it: peak-normalised to full scale.
+    std::vector<float> readKick()
+    {
+        int size = 0;
+        const auto* data = zabo::SoundCatalogue::getResourceByFileName ("KRVKICK909.wav", size);
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (data != nullptr
+            ? formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (data, (size_t) size, false))
+            : nullptr);
+
+        if (reader == nullptr || reader->lengthInSamples < 1 || reader->sampleRate != 44100.0)
+            return {};
+
+        juce::AudioBuffer<float> buffer ((int) juce::jmax (1u, reader->numChannels), (int) reader->lengthInSamples);
+        buffer.clear();
+        reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+        float peak = 0.0f;
+
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            peak = std::max (peak, buffer.getMagnitude (c, 0, buffer.getNumSamples()));
+
+        if (peak > 0.0001f)
+            buffer.applyGain (1.0f / peak);
+
+        return { buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples() };
+    }
+
     // The fundamental of x by the YIN method (cumulative mean normalised difference), between
     // 27 Hz and 1 kHz; 0 when no period is found.
     double fundamental (const float* x, int count, double sampleRate)
@@ -228,8 +258,9 @@ int main (int argc, char** argv)
 
     zabo::Pattern line;
     bool drumsSaved = false;
+    float drumLevel = 0.0f;
 
-    if (! readLine (juce::File (argv[1]), line, drumsSaved))
+    if (! readLine (juce::File (argv[1]), line, drumsSaved, drumLevel))
     {
         std::printf ("FAIL: no saved state in %s\n", argv[1]);
         return 1;
@@ -469,6 +500,40 @@ int main (int argc, char** argv)
 
         std::printf ("drums: run 2 line start %lld; %d drum steps checked over %d bar(s), %d missing, quietest hit peak %.3f\n",
                      (long long) start2, hits, hits / 8, missing, (double) quietest);
+
+        // From each bar's first beat to its first hat only the kick sounds (the bar's other hits
+        // have ended), so there the difference is the kick one-shot at 0.9 x the drum level when
+        // the bass of the two runs cancels and the kick starts on its frame: a kick one frame off
+        // leaves a difference of about a sixth of its peak. The bass cancels to the bit from the
+        // second bar on; in the first bar of a run it may differ by up to about -64 dB.
+        const auto kick = readKick();
+
+        if (kick.empty())
+        {
+            fail ("cannot decode the embedded kick at 44.1 kHz");
+        }
+        else
+        {
+            const float gain = drumLevel * 0.9f;
+            const auto span = std::min<int64_t> ((int64_t) (kick.size()), (int64_t) (2 * stepFrames));
+            float worstDifference = 0.0f;
+            int bars = 0;
+
+            for (int bar = 0; bar * barFrames + (double) span <= (double) length; ++bar, ++bars)
+            {
+                const auto at = (int64_t) std::llround (bar * barFrames);
+
+                for (int64_t i = 0; i < span; ++i)
+                    worstDifference = std::max (worstDifference, std::abs (drums[(size_t) (at + i)] - gain * kick[(size_t) i]));
+            }
+
+            std::printf ("kick: %d bar start(s), %lld frames each: largest difference to the one-shot %.2g (%.1f dB below its peak %.3f)\n",
+                         bars, (long long) span, (double) worstDifference,
+                         20.0 * std::log10 (std::max (1e-12, (double) worstDifference / (double) gain)), (double) gain);
+
+            if (bars < 1 || worstDifference > 0.01f * gain)
+                fail ("the kick heard is not the kick one-shot from the line's start");
+        }
 
         if (hits < 8)
             fail ("less than one bar of drums to check");
