@@ -308,7 +308,21 @@ int main (int argc, char** argv)
     const auto ms = [sr] (double frames) { return frames * 1000.0 / sr; };
     const auto settle = (int64_t) (settleSeconds * sr);
 
-    // Silence before the first start, between the runs and after the second one.
+    // Silence before the first start, between the runs and after the second one; how long the
+    // sound went on after each stop was asked for (the key's way to the program, the rest of the
+    // block, the bass's 60 ms release; the drums stop at once).
+    for (int stop : { 1, 4 })
+    {
+        int64_t last = -1;
+
+        for (auto i = markers[(size_t) stop]; i < std::min (markers[(size_t) stop + 1], rec.size()); ++i)
+            if (! rec.silentAt (i))
+                last = i;
+
+        std::printf ("stop %d: the sound ended %.1f ms after the key was sent\n", stop == 1 ? 1 : 2,
+                     last < 0 ? 0.0 : ms ((double) (last + 1 - markers[(size_t) stop])));
+    }
+
     checkSilence (rec, 0, markers[0], "before the preview starts");
     checkSilence (rec, markers[1] + settle, markers[3], "after the first stop");
     checkSilence (rec, markers[4] + settle, markers[5], "after the second stop");
@@ -357,6 +371,7 @@ int main (int argc, char** argv)
     std::vector<bool> used (detected.size(), false);
     double worst = 0.0, sum = 0.0;
     int matched = 0;
+    std::vector<double> afterRestErrors, afterNoteErrors;    // from silence; through the 1.5 ms fade
 
     for (size_t e = 0; e < expected.size(); ++e)
     {
@@ -375,6 +390,9 @@ int main (int argc, char** argv)
 
         used[(size_t) best] = true;
         const double error = ms ((double) detected[(size_t) best] - expected[e]);
+        const bool afterRest = detected[(size_t) best] >= 2 && rec.silentAt (detected[(size_t) best] - 2);
+        auto& kind = afterRest ? afterRestErrors : afterNoteErrors;
+        kind.push_back (error);
         worst = std::max (worst, std::abs (error));
         sum += std::abs (error);
         ++matched;
@@ -389,6 +407,11 @@ int main (int argc, char** argv)
 
     std::printf ("onsets: %d expected, %d detected, %d matched; error mean %.3f ms, worst %.3f ms (tolerance %.1f ms)\n",
                  (int) expected.size(), (int) detected.size(), matched, matched > 0 ? sum / matched : 0.0, worst, onsetToleranceMs);
+
+    for (auto* kind : { &afterRestErrors, &afterNoteErrors })
+        if (! kind->empty())
+            std::printf ("  %s: %d, error %.3f to %.3f ms\n", kind == &afterRestErrors ? "after a rest" : "after a note (1.5 ms fade)",
+                         (int) kind->size(), *std::min_element (kind->begin(), kind->end()), *std::max_element (kind->begin(), kind->end()));
 
     if (matched < 4)
         fail ("fewer than four onsets to compare");
