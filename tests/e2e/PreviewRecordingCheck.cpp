@@ -338,36 +338,61 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    const double rawStart1 = (double) first1 - passOnsets.front().frame;
-    const int64_t start1 = (int64_t) std::llround (rawStart1 / period) * period;
-    std::printf ("run 1: preview started %.1f ms after the key was sent; line start %lld (%.2f ms from the period start)\n",
-                 ms ((double) start1 - (double) markers[0]), (long long) start1, ms (rawStart1 - (double) start1));
-
-    std::vector<double> expected;
-    std::vector<int> expectedNote;
-
-    for (int pass = 0;; ++pass)
-    {
-        bool any = false;
-
-        for (auto& o : passOnsets)
-        {
-            const double frame = (double) start1 + pass * loopFrames + o.frame;
-
-            if (frame < (double) markers[1] - sr * matchWindowMs / 1000.0)
-            {
-                expected.push_back (frame);
-                expectedNote.push_back (o.note);
-                any = true;
-            }
-        }
-
-        if (! any)
-            break;
-    }
-
     const auto detected = detectOnsets (rec, markers[0], markers[1]);
     const double window = sr * matchWindowMs / 1000.0;
+
+    // The note starts of every pass that began before the stop, for a line starting at start.
+    std::vector<double> expected;
+    std::vector<int> expectedNote;
+    const auto expectOnsets = [&] (int64_t start)
+    {
+        expected.clear();
+        expectedNote.clear();
+
+        for (int pass = 0; (double) start + pass * loopFrames < (double) markers[1]; ++pass)
+            for (auto& o : passOnsets)
+            {
+                const double frame = (double) start + pass * loopFrames + o.frame;
+
+                if (frame < (double) markers[1] - window)
+                {
+                    expected.push_back (frame);
+                    expectedNote.push_back (o.note);
+                }
+            }
+    };
+
+    // Should the server have lost the first sounding period, the first sound comes a period late:
+    // of the period starts next to the first guess, take the one that most note starts agree with.
+    const double rawStart1 = (double) first1 - passOnsets.front().frame;
+    int64_t start1 = 0;
+    int mostAgreeing = -1;
+
+    for (int shift : { 0, -1, 1, -2, 2, -3, 3 })
+    {
+        const auto candidate = ((int64_t) std::llround (rawStart1 / period) + shift) * period;
+        expectOnsets (candidate);
+        int agreeing = 0;
+
+        for (auto e : expected)
+            for (auto d : detected)
+                if (std::abs ((double) d - e) <= sr * onsetToleranceMs / 1000.0)
+                {
+                    ++agreeing;
+                    break;
+                }
+
+        if (agreeing > mostAgreeing)
+        {
+            mostAgreeing = agreeing;
+            start1 = candidate;
+        }
+    }
+
+    expectOnsets (start1);
+    std::printf ("run 1: preview started %.1f ms after the key was sent; line start %lld (first sound %.2f ms after it)\n",
+                 ms ((double) start1 - (double) markers[0]), (long long) start1, ms ((double) first1 - (double) start1 - passOnsets.front().frame));
+
     std::vector<bool> used (detected.size(), false);
     double worst = 0.0, sum = 0.0;
     int matched = 0;

@@ -4,7 +4,9 @@
 #   jack_preview_test.sh <ZABO> <zabo_jack_recorder> <zabo_close_window> <zabo_preview_recording_check>
 #
 # 1. Starts jackd with its dummy back-end (44.1 kHz, 512-frame periods, no realtime) under a
-#    private server name, so that a user's own server is never touched.
+#    private server name, so that a user's own server is never touched. The server runs in
+#    synchronous mode: on a busy machine a late cycle then delays the dummy clock instead of
+#    losing a period of the program's output (it still counts as an xrun).
 # 2. Starts ZABO with a fresh HOME whose saved audio settings choose the JACK device, waits for its
 #    window, and records its two output ports with zabo_jack_recorder.
 # 3. Plays the way a user does: a click on PREVIEW starts the preview, Space stops it, a click on
@@ -79,7 +81,7 @@ export JACK_DEFAULT_SERVER="$server"
 export JACK_NO_AUDIO_RESERVATION=1       # never ask D-Bus for a real sound card
 export JACK_NO_START_SERVER=1            # a client never starts a server of its own
 
-jackd --no-realtime --name "$server" -d dummy -r "$rate" -p "$period" > "$scratch/jackd.log" 2>&1 &
+jackd --no-realtime --sync --timeout 2000 --name "$server" -d dummy -r "$rate" -p "$period" > "$scratch/jackd.log" 2>&1 &
 jackd_pid=$!
 
 if ! jack_wait --server "$server" --wait --timeout 10 > /dev/null 2>&1; then
