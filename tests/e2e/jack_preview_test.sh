@@ -160,7 +160,7 @@ preview_x=$(( border + 340 + 55 ))
 drums_x=$(( border + 460 + 48 ))
 buttons_y=$(( panel_y + 316 + 27 ))
 
-xdotool windowfocus --sync "$window"
+timeout 5 xdotool windowfocus --sync "$window" || true
 sleep 0.5
 
 # A click on PREVIEW starts the first run (it also gives the panel the keyboard focus); Space does
