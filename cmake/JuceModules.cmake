@@ -8,12 +8,17 @@ find_package(Threads REQUIRED)
 #   zabo_juce_events       juce_events as the deliverables use it
 #   zabo_juce_events_modal juce_events with modal loops, so tests can pump the message loop
 #   zabo_juce_gui          the remaining modules (graphics, GUI, devices, formats, processors, dsp)
+#                          with the audio devices of ALSA and JACK
 #   zabo_juce / zabo_juce_modal   convenience bundles for deliverables / tests
 
 set(ZABO_JUCE_MODULES_DIR "${JUCE_MODULES_DIR}")
 
 pkg_check_modules(ZABO_SYSLIBS REQUIRED IMPORTED_TARGET
     zlib libpng libjpeg flac vorbis vorbisenc vorbisfile ogg freetype2 alsa)
+
+# JACK: only its headers. JUCE opens libjack.so.0 itself when it scans for devices, so the programs
+# do not link it and still start (and play through ALSA) on a machine without JACK.
+pkg_check_modules(ZABO_JACK REQUIRED jack)
 
 set(ZABO_JUCE_MODULE_NAMES
     juce_core juce_audio_basics juce_events juce_data_structures juce_graphics juce_gui_basics
@@ -80,7 +85,11 @@ zabo_add_juce_library(zabo_juce_gui
         juce_audio_processors/juce_audio_processors_lv2_libs.cpp
         juce_audio_utils/juce_audio_utils.cpp
         juce_dsp/juce_dsp.cpp
+    # The standalone's audio settings list JACK beside ALSA; its client shows up in a JACK
+    # patchbay as "ZABO" (JUCE would call it "JUCEJack").
+    DEFINITIONS JUCE_JACK=1 JUCE_JACK_CLIENT_NAME="ZABO"
     LINK zabo_juce_base)
+target_include_directories(zabo_juce_gui SYSTEM PRIVATE ${ZABO_JACK_INCLUDE_DIRS})
 
 add_library(zabo_juce INTERFACE)
 target_link_libraries(zabo_juce INTERFACE zabo_juce_gui zabo_juce_events zabo_juce_base)
