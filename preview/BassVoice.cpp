@@ -6,6 +6,13 @@
 namespace zabo
 {
 
+BassVoice::BassVoice()
+{
+    // Ready to render from the start: the filter's per-channel state only exists once prepared,
+    // and a host may call processBlock before prepareToPlay.
+    prepare (44100.0);
+}
+
 void BassVoice::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
@@ -15,6 +22,7 @@ void BassVoice::prepare (double newSampleRate)
     filter.reset();
     filter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
     filter.setResonance (resonance);
+    filterCutoff = -1.0f;   // the next sample sets the cutoff at the new rate
 
     for (auto* env : { &ampEnvelope, &filterEnvelope })
         env->setSampleRate (sampleRate);
@@ -62,7 +70,7 @@ void BassVoice::setFilter (float cutoffHz, float newResonance, float newEnvelope
     resonance = 0.7f + 9.3f * juce::jlimit (0.0f, 1.0f, newResonance);
     envelopeAmount = juce::jlimit (0.0f, 1.0f, newEnvelopeAmount);
     keyTracking = juce::jlimit (0.0f, 1.0f, newKeyTracking);
-    filter.setResonance (resonance);    // the cutoff is set per sample while rendering
+    filter.setResonance (resonance);    // the cutoff is set while rendering, when it changes
 }
 
 void BassVoice::setAmpEnvelope (float attackMs, float decayMs, float sustain, float releaseMs, float curve)
@@ -173,11 +181,8 @@ void BassVoice::noteOff() noexcept
     filterEnvelope.release();
 }
 
-float BassVoice::readSample (int channel, double at) const noexcept
+forcedinline float BassVoice::readSample (const float* src, int n, double at) noexcept
 {
-    const auto& data = sample->samples;
-    const auto n = data.getNumSamples();
-
     if (at < 0.0)
         return 0.0f;
 
@@ -186,7 +191,6 @@ float BassVoice::readSample (int channel, double at) const noexcept
     if (i >= n)
         return 0.0f;
 
-    const auto* src = data.getReadPointer (std::min (channel, data.getNumChannels() - 1));
     const auto next = src[std::min<int64_t> (i + 1, n - 1)];
     return src[i] + (next - src[i]) * (float) (at - (double) i);
 }
@@ -201,6 +205,8 @@ void BassVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int n
 
     const auto n = sample->samples.getNumSamples();
     const bool stereoSource = sample->samples.getNumChannels() >= 2;
+    const auto* sourceLeft = sample->samples.getReadPointer (0);
+    const auto* sourceRight = sample->samples.getReadPointer (stereoSource ? 1 : 0);
     const auto outChannels = buffer.getNumChannels();
     auto* outLeft = outChannels > 0 ? buffer.getWritePointer (0) : nullptr;
     auto* outRight = outChannels > 1 ? buffer.getWritePointer (1) : nullptr;
@@ -246,8 +252,8 @@ void BassVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int n
         const auto a = ampEnvelope.tick();
         const auto f = filterEnvelope.tick();
 
-        auto left = readSample (0, position);
-        auto right = stereoSource ? readSample (1, position) : left;
+        auto left = readSample (sourceLeft, n, position);
+        auto right = stereoSource ? readSample (sourceRight, n, position) : left;
 
         // The last few hundred source samples fade out so a file that ends under a long note
         // does not stop with a click.
@@ -263,9 +269,25 @@ void BassVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int n
             right = std::tanh (k * right) * norm;
         }
 
-        auto fc = std::pow (2.0f, (float) (pitch - 60) * keyTracking / 12.0f) * cutoff + f * envelopeAmount * 8000.0f;
+        // The key-tracking factor changes only with the pitch, and the cutoff only when the
+        // filter moves: both are recomputed only then (the pow and the filter's tangent are most
+        // of a sample's cost), with exactly the values a per-sample computation gives.
+        if (pitch != keyTrackedPitch || keyTracking != keyTrackedAmount)
+        {
+            keyTrackedPitch = pitch;
+            keyTrackedAmount = keyTracking;
+            keyTrackFactor = std::pow (2.0f, (float) (pitch - 60) * keyTracking / 12.0f);
+        }
+
+        auto fc = keyTrackFactor * cutoff + f * envelopeAmount * 8000.0f;
         fc = fc < 20.0f ? 20.0f : std::min (fc, maxCutoff);
-        filter.setCutoffFrequency (fc);     // the one tangent of the sample
+
+        if (fc != filterCutoff)
+        {
+            filterCutoff = fc;
+            filter.setCutoffFrequency (fc);
+        }
+
         left = filter.processSample (0, left);
         right = filter.processSample (1, right);
 

@@ -9,6 +9,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <cmath>
 #include <cstdint>
 
 namespace zabo
@@ -17,6 +18,9 @@ namespace zabo
 class BassVoice
 {
 public:
+    /** Prepared for 44.1 kHz, so it renders safely even before the device's rate is known. */
+    BassVoice();
+
     /** Audio setup: rate, filter, envelopes, glide and level ramps; the shelf becomes flat. */
     void prepare (double newSampleRate);
 
@@ -63,7 +67,7 @@ public:
 private:
     void startNote (int32_t newPitch, float velocity, bool accent) noexcept;
     void clearShelfState() noexcept;
-    float readSample (int channel, double at) const noexcept;
+    static float readSample (const float* channelData, int numSamples, double at) noexcept;
 
     enum FadeState : int32_t { noFade = 0, fadingOut = 1, fadingIn = 2 };
 
@@ -77,11 +81,19 @@ private:
     PreviewEnvelope ampEnvelope, filterEnvelope;
     EnvelopeSettings ampSettings, filterSettings;
     juce::dsp::StateVariableTPTFilter<float> filter;
+
     float cutoff = 800.0f;
     float maxCutoff = 20000.0f;
     float resonance = 0.7f;     // Q
     float envelopeAmount = 0.5f;
     float keyTracking = 0.3f;
+
+    // What render last gave the filter and the key tracking, so it recomputes them only when
+    // their inputs change.
+    float filterCutoff = -1.0f;
+    int32_t keyTrackedPitch = -1;
+    float keyTrackedAmount = -1.0f;
+    float keyTrackFactor = 1.0f;
 
     struct Shelf
     {

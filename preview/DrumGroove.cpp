@@ -118,26 +118,35 @@ void DrumGroove::render (juce::AudioBuffer<float>& buffer, int startSample, int 
         const auto g = level * v.gain;
         const auto lastChannel = v.samples.getNumChannels() - 1;
 
-        for (int s = startSample; s < startSample + numSamples; ++s)
+        // Channel by channel, with the buffer's pointers taken once per run rather than per
+        // sample; every channel walks the same positions.
+        auto position = v.position;
+
+        // (Without output channels the position still walks the run, as it would with them.)
+        for (int c = 0; c < std::max (outChannels, 1); ++c)
         {
-            if (v.position >= len)
+            const auto* src = v.samples.getReadPointer (std::min (c, lastChannel));
+            auto* out = c < outChannels ? buffer.getWritePointer (c) : nullptr;
+            position = v.position;
+
+            for (int s = startSample; s < startSample + numSamples; ++s)
             {
-                v.position = -1.0;
-                break;
+                if (position >= len)
+                    break;
+
+                if (out != nullptr)
+                {
+                    const auto i = (int) position;
+                    const auto frac = (float) (position - i);
+                    const auto next = i + 1 < len ? src[i + 1] : 0.0f;     // the last sample leads into silence
+                    out[s] += g * (src[i] + (next - src[i]) * frac);
+                }
+
+                position += step;
             }
-
-            const auto i = (int) v.position;
-            const auto frac = (float) (v.position - i);
-
-            for (int c = 0; c < outChannels; ++c)
-            {
-                const auto* src = v.samples.getReadPointer (std::min (c, lastChannel));
-                const auto next = i + 1 < len ? src[i + 1] : 0.0f;     // the last sample leads into silence
-                buffer.getWritePointer (c)[s] += g * (src[i] + (next - src[i]) * frac);
-            }
-
-            v.position += step;
         }
+
+        v.position = position;
 
         if (v.position >= len)
             v.position = -1.0;

@@ -25,6 +25,7 @@ ZaboAudioProcessor::ZaboAudioProcessor()
     formatManager.registerBasicFormats();
     loadBassSounds();
     loadDrumSamples();
+    bassVoice.applyPreviewSettings();   // plays as prepared at 44.1 kHz until prepareToPlay says otherwise
     noteEvents.reserve (256);
     drumEvents.reserve (64);
    #else

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace zabo;
 using zabo::test::FakePlayHead;
@@ -419,4 +420,102 @@ TEST (PreviewTransport, MuteGainMovesAFullFadeIn5Milliseconds)
 
         EXPECT_EQ (rig.proc.muteGain, 1.0f);
     }
+}
+
+TEST (PreviewAudio, RendersBassAndDrumsExactlyAsTheyAlwaysHave)
+{
+    // Fingerprints (FNV-1a over the bits of both channels) of eight seconds of a busy line with
+    // slides, accents and swung drums, at two rates and block sizes: making the voice and the
+    // groove cheaper must not change a single bit of what they render.
+    const struct { double rate; int block; uint64_t expected; } cases[] = {
+        { 44100.0, 512, 12782952310121990367ull },
+        { 48000.0, 333, 4075870022002400291ull },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto busy = zabo::test::everyStepLine (2);
+
+        for (size_t i = 0; i < busy.notes.size(); ++i)
+        {
+            auto& n = busy.notes[i];
+            n.velocity = 60 + (int) (i * 37 % 68);
+            n.slide = i % 5 == 3;
+            n.lengthTicks = i % 3 == 0 ? 300 : 120;     // some run legato into the next
+        }
+
+        // Prepared twice, as after a host changed its setup, so the first preparation's ramps
+        // are settled and the fingerprint does not hang on how the processor was constructed.
+        PreviewRig rig (c.rate, c.block, busy);
+        rig.proc.prepareToPlay (c.rate, c.block);
+        rig.set ("swing", 0.4f);
+        rig.set ("sound", 2.0f);
+        rig.proc.setDrumsEnabled (true);
+        rig.play();
+
+        uint64_t hash = 1469598103934665603ull;
+        juce::AudioBuffer<float> buffer (2, c.block);
+        juce::MidiBuffer midi;
+
+        for (int done = 0; done < (int) (c.rate * 8.0); done += c.block)
+        {
+            rig.proc.processBlock (buffer, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                for (int i = 0; i < c.block; ++i)
+                {
+                    const auto value = buffer.getSample (ch, i);
+                    uint32_t bits = 0;
+                    std::memcpy (&bits, &value, sizeof (bits));
+                    hash = (hash ^ bits) * 1099511628211ull;
+                }
+            }
+        }
+
+        EXPECT_EQ (hash, c.expected) << c.rate;
+    }
+}
+
+TEST (PreviewAudio, BlocksBeforePrepareToPlaySoundAsPreparedAt44100)
+{
+    // Some hosts (the standalone wrapper among them) may process before preparing: the voice must
+    // already be ready, with the preview's own settings, not render through unprepared state.
+    const auto busy = zabo::test::everyStepLine (1);
+
+    const auto renderBoth = [&busy] (bool prepare)
+    {
+        ZaboAudioProcessor proc;
+
+        if (prepare)
+            proc.prepareToPlay (44100.0, 512);
+
+        proc.publishPattern (busy);
+        proc.previewPlayRequest.store (true);
+
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < 200; ++b)
+        {
+            proc.processBlock (buffer, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                out.insert (out.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + 512);
+        }
+
+        return out;
+    };
+
+    const auto unprepared = renderBoth (false);
+    const auto prepared = renderBoth (true);
+
+    ASSERT_EQ (unprepared.size(), prepared.size());
+    EXPECT_GT (*std::max_element (prepared.begin(), prepared.end()), 0.1f);
+
+    // Equal but for the first 12 ms of the first note, where a freshly prepared voice still
+    // ramps its sustain level in (a fraction of a percent).
+    for (size_t i = 0; i < prepared.size(); ++i)
+        ASSERT_NEAR (unprepared[i], prepared[i], 0.003f) << "sample " << i % 512 << " of block " << i / 1024;
 }
