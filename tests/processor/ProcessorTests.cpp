@@ -70,7 +70,8 @@ TEST (Processor, IdentityOfEachBuild)
     EXPECT_TRUE (p.hasEditor());
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_TRUE (p.getProgramName (0).isEmpty());
+    // Hosts and validators list the one program by its name: it must have one.
+    EXPECT_EQ (p.getProgramName (0), "Default");
     EXPECT_EQ (p.getBusCount (true), 0);
     ASSERT_EQ (p.getBusCount (false), 1);
     EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
