@@ -129,7 +129,12 @@ void ZaboAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     sequencer.sync = follow;
     sequencer.hostPlaying = playing;
     sequencer.hostPpq = ppq;
-    sequencer.setTempo (hostBpm.load (std::memory_order_relaxed));
+    // Following a playing host, the positions come at its tempo, so the ticks must run at it too,
+    // however slow or fast; on its own clock the preview keeps to 20..400 BPM.
+    if (follow && playing)
+        sequencer.setFollowedTempo (hostBpm.load (std::memory_order_relaxed));
+    else
+        sequencer.setTempo (hostBpm.load (std::memory_order_relaxed));
     sequencer.setSwingTicks (BasslineGenerator::swingTicks (rawValue ("swing")));
 
     updateSoundParameters();

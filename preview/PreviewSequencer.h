@@ -21,8 +21,12 @@ struct DrumStepEvent
     int32_t step = 0;           // 0..15, the step within its bar
 };
 
-/** The preview tempo: the given BPM when it lies within 20..400, else 126. */
+/** The preview tempo on its own clock: the given BPM when it lies within 20..400, else 126. */
 double previewTempoFor (double bpm) noexcept;
+
+/** The preview tempo while it follows a playing host, whose positions come at the host's own
+    tempo: the given BPM whenever it is finite and above 0, else 126. */
+double followedTempoFor (double bpm) noexcept;
 
 /** Ticks (960 per quarter note) that one sample lasts at the tempo and rate. */
 double ticksPerSampleFor (double tempo, double sampleRate) noexcept;
@@ -41,6 +45,7 @@ public:
     void start() noexcept;
     void stop (NoteEvents& noteEvents) noexcept;
     void setTempo (double bpm) noexcept;
+    void setFollowedTempo (double bpm) noexcept;
     void setSwingTicks (int32_t ticks) noexcept;
 
     /** Moves to a tick of the loop, ending the held note at offset 0 first. */

@@ -263,7 +263,8 @@ ZaboAudioProcessor::HostPosition ZaboAudioProcessor::readHostPosition() noexcept
             if (const auto bpm = position->getBpm())
                 hostBpm.store (*bpm, std::memory_order_relaxed);
 
-            if (const auto quarterNotes = position->getPpqPosition())
+            // A position that is not a number cannot be followed: the host counts as stopped.
+            if (const auto quarterNotes = position->getPpqPosition(); quarterNotes && std::isfinite (*quarterNotes))
             {
                 host.ppq = *quarterNotes;
                 host.playing = position->getIsPlaying();

@@ -361,27 +361,47 @@ TEST (PreviewTransport, PlayRequestFollowsTheHostAndTheUser)
 
 TEST (PreviewTransport, TempoAndPlayheadComeFromTheHostWhenItHasThem)
 {
-    // The host's tempo is stored as reported and used when it lies within 20 to 400 BPM; the
-    // play head after one 512-sample block from quarter note 2 of a one-bar line.
-    const struct { std::optional<double> bpm; double storedBpm; double usedBpm; } cases[] = {
-        { 90.0, 90.0, 90.0 }, { 500.0, 500.0, 126.0 }, { std::nullopt, 126.0, 126.0 },
+    // The host's tempo is stored as reported. Following the playing host, the preview runs at
+    // that tempo whatever it is (its positions come at it); on its own clock it keeps to 20 to
+    // 400 BPM. The play head after one 512-sample block from quarter note 2 of a one-bar line
+    // (from tick 0 when not following).
+    const struct { std::optional<double> bpm; bool follow; double storedBpm; double usedBpm; } cases[] = {
+        { 90.0, true, 90.0, 90.0 }, { 500.0, true, 500.0, 500.0 }, { 19.0, true, 19.0, 19.0 },
+        { 401.0, true, 401.0, 401.0 }, { std::nullopt, true, 126.0, 126.0 }, { 0.0, true, 0.0, 126.0 },
+        { 500.0, false, 500.0, 126.0 }, { 90.0, false, 90.0, 90.0 },
     };
 
     for (const auto& c : cases)
     {
+        SCOPED_TRACE ((c.bpm ? std::to_string (*c.bpm) : std::string ("no")) + " BPM" + (c.follow ? ", following" : ""));
         PreviewRig rig (44100.0, 512, line (1, { note (0, 480, 36) }));
         FakePlayHead head;
         head.bpm = c.bpm;
         head.playing = true;
         head.ppq = 2.0;
         rig.proc.setPlayHead (&head);
+        rig.proc.setFollowProject (c.follow);
+
+        if (! c.follow)
+            rig.play();
+
         rig.render (512);
 
         EXPECT_EQ (rig.proc.hostBpm.load(), c.storedBpm);
         EXPECT_EQ (rig.proc.previewSequencer.tempo, c.usedBpm);
         EXPECT_TRUE (rig.proc.previewRunning.load());
-        const auto expected = (1920.0 + 512.0 * c.usedBpm / 60.0 * 960.0 / 44100.0) / 3840.0;
+        const auto expected = ((c.follow ? 1920.0 : 0.0) + 512.0 * c.usedBpm / 60.0 * 960.0 / 44100.0) / 3840.0;
         EXPECT_NEAR (rig.proc.playheadFraction.load(), expected, 1e-6);
+
+        // Following, the next block joins on without a relocation: the held note is not cut.
+        if (c.follow)
+        {
+            head.ppq += 512.0 * c.usedBpm / 60.0 / 44100.0;
+            rig.render (512);
+            EXPECT_TRUE (rig.proc.previewSequencer.locked);
+            EXPECT_NEAR (rig.proc.playheadFraction.load(), expected + 512.0 * c.usedBpm / 60.0 * 960.0 / 44100.0 / 3840.0, 1e-6);
+        }
+
         rig.proc.setPlayHead (nullptr);
     }
 }
