@@ -163,7 +163,7 @@ void ZaboAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     }
 
     const auto& line = acquirePublishedPattern();
-    sequencer.followLine (line, noteEvents);
+    sequencer.followLine (publishedLineIdentity (line), noteEvents);
 
     // The block is sequenced in runs of at most half a loop, so the reserved event lists hold
     // every event of a run however long the block and however fast the tempo.

@@ -96,14 +96,12 @@ void PreviewSequencer::endHeldNote (NoteEvents& noteEvents, int32_t sampleOffset
     }
 }
 
-void PreviewSequencer::followLine (const Pattern& line, NoteEvents& noteEvents) noexcept
+void PreviewSequencer::followLine (uint32_t lineIdentity, NoteEvents& noteEvents) noexcept
 {
-    // A published line lives in its own ring slot until the audio thread lets go of it, so a
-    // new line always comes at another address.
-    if (&line != currentLine)
+    if (lineIdentity != currentLine)
     {
         endHeldNote (noteEvents, 0);
-        currentLine = &line;
+        currentLine = lineIdentity;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "ui/ZaboAudioProcessorEditor.h"
 #include "ui/ZaboAudioProcessorEditor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zabo
@@ -15,6 +16,16 @@ namespace
 {
     // How often the message thread looks for parameter changes made on other threads.
     constexpr int automationPollMs = 15;
+
+    // Whether two lines play the same: the kept-note mark changes how a note looks, not how it sounds.
+    bool soundsTheSame (const std::vector<GeneratedNote>& a, const std::vector<GeneratedNote>& b) noexcept
+    {
+        return std::equal (a.begin(), a.end(), b.begin(), b.end(), [] (const GeneratedNote& x, const GeneratedNote& y)
+        {
+            return x.startTick == y.startTick && x.lengthTicks == y.lengthTicks && x.pitch == y.pitch
+                && x.velocity == y.velocity && x.slide == y.slide;
+        });
+    }
 }
 
 ZaboAudioProcessor::ZaboAudioProcessor()
@@ -242,6 +253,11 @@ void ZaboAudioProcessor::publishPattern (const Pattern& line)
     sortAndTrimNotes (slot.notes);
    #endif
 
+    // The published slot is never the one being written, so it still holds the line before.
+    if (! soundsTheSame (slot.notes, patternRing[(size_t) published].notes))
+        ++lineIdentity;
+
+    ringLineIdentity[(size_t) w] = lineIdentity;
     ringReadIndex.store (w, std::memory_order_seq_cst);
     ringWriteIndex.store ((w + 1) % ringSize, std::memory_order_relaxed);
 
@@ -273,6 +289,12 @@ ZaboAudioProcessor::HostPosition ZaboAudioProcessor::readHostPosition() noexcept
     }
 
     return host;
+}
+
+uint32_t ZaboAudioProcessor::publishedLineIdentity (const Pattern& acquired) const noexcept
+{
+    const auto slot = &acquired - patternRing.data();
+    return slot >= 0 && slot < ringSize ? ringLineIdentity[(size_t) slot] : 0;
 }
 
 const Pattern& ZaboAudioProcessor::acquirePublishedPattern() noexcept

@@ -146,6 +146,11 @@ public:
 
     HostPosition readHostPosition() noexcept;
 
+    /** Audio thread: the identity of a line taken with acquirePublishedPattern. It changes only
+        when a publication brings other notes, so the same line published again (a regenerate
+        with unchanged inputs) keeps it and a sounding note is not ended for it. */
+    uint32_t publishedLineIdentity (const Pattern& acquired) const noexcept;
+
     /** The slot publishPattern fills next, given the slot it would take, the published slot and
         the slot the audio thread has claimed (-1 for none): never either of the last two. */
     static int chooseWriteSlot (int preferred, int published, int claimed) noexcept;
@@ -158,6 +163,8 @@ public:
     std::atomic<int> ringReadIndex { 0 };           // the slot published last
     std::atomic<int> ringWriteIndex { 1 };          // the slot the next publication prefers
     std::atomic<int> ringSlotInUse { -1 };          // the slot the audio thread has claimed
+    std::array<uint32_t, ringSize> ringLineIdentity {};     // per slot, written with the slot
+    uint32_t lineIdentity = 0;                      // message thread: the last identity handed out
 
     Pattern currentPattern;                         // the line the editor shows (under patternLock)
     GeneratorParams currentParams;                  // the settings that wrote it (under patternLock)

@@ -190,6 +190,42 @@ TEST (PreviewAudio, WhatEndsASoundingNoteEndsItsSound)
     }
 }
 
+TEST (PreviewAudio, TheSameLinePublishedAgainLeavesTheNoteSounding)
+{
+    // A regenerate with unchanged inputs (after applying a roll, loading a file, restoring a
+    // state) publishes the same notes again: the long note from beat 2 must sound on at its full
+    // level to its end, also when only the kept-note mark of a note changed.
+    const Pattern heard = line (1, { note (960, 2880, 36) });
+    Pattern pinned = heard;
+    pinned.notes[0].pinned = true;
+
+    for (const Pattern* again : std::initializer_list<const Pattern*> { &heard, &pinned })
+    {
+        PreviewRig rig (44100.0, 512, heard);
+        rig.play();
+        const auto before = rig.render (21504);
+        const auto level = std::abs (before.back());
+        ASSERT_GT (level, 0.0f);
+
+        rig.proc.publishPattern (*again);
+        const auto after = rig.render (40000);     // the note lasts until about sample 84000
+
+        float quietest = 1.0f;
+
+        for (size_t i = 0; i < after.size(); i += 441)
+        {
+            float peak = 0.0f;
+
+            for (size_t k = i; k < std::min (after.size(), i + 441); ++k)
+                peak = std::max (peak, std::abs (after[k]));
+
+            quietest = std::min (quietest, peak);
+        }
+
+        EXPECT_GT (quietest, 0.05f) << (again == &pinned ? "pinned mark" : "identical");
+    }
+}
+
 TEST (PreviewAudio, MuteFadesSmoothlyWithinFiveMilliseconds)
 {
     // 48 kHz, 64-sample blocks: 5 ms is 240 samples, so the gain falls by 64/240 per block and

@@ -96,7 +96,7 @@ Recorded run (const TimingCase& c)
         seq.sync = c.follow;
         seq.hostPlaying = c.follow;
         seq.hostPpq = c.hostPpq + b0 * c.bpm / 60.0 / c.rate + (c.hostJumpAt >= 0 && b0 >= c.hostJumpAt ? c.jumpBy : 0.0);
-        seq.followLine (current, notes);
+        seq.followLine (&current == &c.second ? 2u : 1u, notes);
 
         seq.processInRuns (current, n, notes, drums, [&] (int runStart, int)
         {
