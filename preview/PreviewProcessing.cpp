@@ -96,7 +96,7 @@ void ZaboAudioProcessor::prepareToPlay (double sampleRate, int)
 void ZaboAudioProcessor::updateSoundParameters()
 {
     const auto count = (int) bassSamples.size();
-    auto index = juce::roundToInt (rawValue ("sound"));
+    auto index = juce::roundToInt (rawValue (values.sound));
     index = index < 0 ? 0 : std::min (index, std::max (count - 1, 0));
 
     if (count > 0 && index != currentSoundIndex)
@@ -105,9 +105,9 @@ void ZaboAudioProcessor::updateSoundParameters()
         currentSoundIndex = index;
     }
 
-    bassVoice.setGain (juce::jlimit (0.0f, 1.5f, rawValue ("volume")));
+    bassVoice.setGain (juce::jlimit (0.0f, 1.5f, rawValue (values.volume)));
     drumGroove.level = drumsEnabled.load (std::memory_order_relaxed)
-                         ? juce::jlimit (0.0f, 1.0f, rawValue ("drumLevel"))
+                         ? juce::jlimit (0.0f, 1.0f, rawValue (values.drumLevel))
                          : 0.0f;
 }
 
@@ -135,7 +135,7 @@ void ZaboAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         sequencer.setFollowedTempo (hostBpm.load (std::memory_order_relaxed));
     else
         sequencer.setTempo (hostBpm.load (std::memory_order_relaxed));
-    sequencer.setSwingTicks (BasslineGenerator::swingTicks (rawValue ("swing")));
+    sequencer.setSwingTicks (BasslineGenerator::swingTicks (rawValue (values.swing)));
 
     updateSoundParameters();
 

@@ -36,6 +36,7 @@
 
 #include <array>
 #include <atomic>
+#include <thread>
 #include <vector>
 
 namespace zabo
@@ -221,6 +222,35 @@ private:
 
     float rawValue (const char* parameterId) const;
     int rawIndex (const char* parameterId) const;
+    static float rawValue (const std::atomic<float>* value) noexcept;
+    static int rawIndex (const std::atomic<float>* value) noexcept;
+
+    // The parameters' values, found by id once at construction: the audio thread's blocks and
+    // every regenerate read them without looking them up by name. Null for a parameter the build
+    // does not have ("sound", "volume", "drumLevel", "dragOctave" in the plug-in).
+    struct ParameterValues
+    {
+        std::atomic<float>* density = nullptr;
+        std::atomic<float>* key = nullptr;
+        std::atomic<float>* scale = nullptr;
+        std::atomic<float>* octaveRange = nullptr;
+        std::atomic<float>* baseOctave = nullptr;
+        std::atomic<float>* length = nullptr;
+        std::atomic<float>* slide = nullptr;
+        std::atomic<float>* bars = nullptr;
+        std::atomic<float>* swing = nullptr;
+        std::atomic<float>* genre = nullptr;
+        std::atomic<float>* vary = nullptr;
+        std::atomic<float>* sound = nullptr;
+        std::atomic<float>* volume = nullptr;
+        std::atomic<float>* drumLevel = nullptr;
+        std::atomic<float>* dragOctave = nullptr;
+    };
+
+    ParameterValues values;
+
+    // The thread that constructed the processor: the message thread.
+    const std::thread::id messageThreadId;
     void setParameterValue (const char* parameterId, int index);
     void setFloatParameterValue (const char* parameterId, float value);
 
