@@ -118,31 +118,55 @@ void DrumGroove::render (juce::AudioBuffer<float>& buffer, int startSample, int 
         const auto g = level * v.gain;
         const auto lastChannel = v.samples.getNumChannels() - 1;
 
-        // Channel by channel, with the buffer's pointers taken once per run rather than per
-        // sample; every channel walks the same positions.
+        // The buffer's pointers are taken once per run rather than per sample. A one-shot of one
+        // channel (all of ours) is read once per sample and added to every output channel; one
+        // of several channels goes channel by channel, every channel walking the same positions.
+        // (Without output channels the position still walks the run, as it would with them.)
         auto position = v.position;
 
-        // (Without output channels the position still walks the run, as it would with them.)
-        for (int c = 0; c < std::max (outChannels, 1); ++c)
+        const auto readAt = [len] (const float* src, double at) noexcept
         {
-            const auto* src = v.samples.getReadPointer (std::min (c, lastChannel));
-            auto* out = c < outChannels ? buffer.getWritePointer (c) : nullptr;
-            position = v.position;
+            const auto i = (int) at;
+            const auto frac = (float) (at - i);
+            const auto next = i + 1 < len ? src[i + 1] : 0.0f;     // the last sample leads into silence
+            return src[i] + (next - src[i]) * frac;
+        };
 
-            for (int s = startSample; s < startSample + numSamples; ++s)
+        constexpr int maxSharedOutputs = 8;
+
+        if (lastChannel == 0 && outChannels <= maxSharedOutputs)
+        {
+            const auto* src = v.samples.getReadPointer (0);
+            float* outs[maxSharedOutputs] {};
+
+            for (int c = 0; c < outChannels; ++c)
+                outs[c] = buffer.getWritePointer (c);
+
+            for (int s = startSample; s < startSample + numSamples && position < len; ++s)
             {
-                if (position >= len)
-                    break;
+                const auto value = g * readAt (src, position);
 
-                if (out != nullptr)
-                {
-                    const auto i = (int) position;
-                    const auto frac = (float) (position - i);
-                    const auto next = i + 1 < len ? src[i + 1] : 0.0f;     // the last sample leads into silence
-                    out[s] += g * (src[i] + (next - src[i]) * frac);
-                }
+                for (int c = 0; c < outChannels; ++c)
+                    outs[c][s] += value;
 
                 position += step;
+            }
+        }
+        else
+        {
+            for (int c = 0; c < std::max (outChannels, 1); ++c)
+            {
+                const auto* src = v.samples.getReadPointer (std::min (c, lastChannel));
+                auto* out = c < outChannels ? buffer.getWritePointer (c) : nullptr;
+                position = v.position;
+
+                for (int s = startSample; s < startSample + numSamples && position < len; ++s)
+                {
+                    if (out != nullptr)
+                        out[s] += g * readAt (src, position);
+
+                    position += step;
+                }
             }
         }
 
