@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zabo
 {
@@ -18,10 +19,7 @@ void BassVoice::prepare (double newSampleRate)
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
     maxCutoff = (float) (0.45 * sampleRate);
 
-    filter.prepare ({ sampleRate, 4096u, 2u });
     filter.reset();
-    filter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-    filter.setResonance (resonance);
     filterCutoff = -1.0f;   // the next sample sets the cutoff at the new rate
 
     for (auto* env : { &ampEnvelope, &filterEnvelope })
@@ -70,7 +68,7 @@ void BassVoice::setFilter (float cutoffHz, float newResonance, float newEnvelope
     resonance = 0.7f + 9.3f * juce::jlimit (0.0f, 1.0f, newResonance);
     envelopeAmount = juce::jlimit (0.0f, 1.0f, newEnvelopeAmount);
     keyTracking = juce::jlimit (0.0f, 1.0f, newKeyTracking);
-    filter.setResonance (resonance);    // the cutoff is set while rendering, when it changes
+    filterCutoff = -1.0f;   // the next sample takes the new Q with its cutoff
 }
 
 void BassVoice::setAmpEnvelope (float attackMs, float decayMs, float sustain, float releaseMs, float curve)
@@ -211,6 +209,15 @@ void BassVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int n
     auto* outLeft = outChannels > 0 ? buffer.getWritePointer (0) : nullptr;
     auto* outRight = outChannels > 1 ? buffer.getWritePointer (1) : nullptr;
 
+    // A one-channel sound feeds both channels the same samples; while the filter and shelf
+    // states of the two channels are the same to the bit, so are their outputs: one channel is
+    // computed and the other takes its result (and its state, after the run).
+    const auto sameBits = [] (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; };
+    const bool sameChannels = ! stereoSource
+                           && sameBits (filter.s1[0], filter.s1[1]) && sameBits (filter.s2[0], filter.s2[1])
+                           && sameBits (shelf.x1[0], shelf.x1[1]) && sameBits (shelf.x2[0], shelf.x2[1])
+                           && sameBits (shelf.y1[0], shelf.y1[1]) && sameBits (shelf.y2[0], shelf.y2[1]);
+
     for (int s = startSample; s < startSample + numSamples; ++s)
     {
         if (ampEnvelope.isIdle() && fadeState == noFade)
@@ -285,15 +292,15 @@ void BassVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int n
         if (fc != filterCutoff)
         {
             filterCutoff = fc;
-            filter.setCutoffFrequency (fc);
+            filter.setCoefficients (fc, resonance, sampleRate);
         }
 
-        left = filter.processSample (0, left);
-        right = filter.processSample (1, right);
+        left = filter.process (0, left);
+        right = sameChannels ? left : filter.process (1, right);
 
         float* const channelValue[2] = { &left, &right };
 
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < (sameChannels ? 1 : 2); ++c)
         {
             const auto x = *channelValue[c];
             const auto y = shelf.b0 * x + shelf.b1 * shelf.x1[c] + shelf.b2 * shelf.x2[c]
@@ -305,6 +312,9 @@ void BassVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int n
             *channelValue[c] = y;
         }
 
+        if (sameChannels)
+            right = left;
+
         const auto out = level.getNextValue() * a * gain * fadeGain * endGain;
 
         if (outLeft != nullptr)
@@ -314,6 +324,16 @@ void BassVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int n
             outRight[s] += out * right;
 
         position += r;
+    }
+
+    if (sameChannels)
+    {
+        filter.s1[1] = filter.s1[0];
+        filter.s2[1] = filter.s2[0];
+        shelf.x1[1] = shelf.x1[0];
+        shelf.x2[1] = shelf.x2[0];
+        shelf.y1[1] = shelf.y1[0];
+        shelf.y2[1] = shelf.y2[0];
     }
 }
 

@@ -80,7 +80,44 @@ private:
     float glide = 40.0f;
     PreviewEnvelope ampEnvelope, filterEnvelope;
     EnvelopeSettings ampSettings, filterSettings;
-    juce::dsp::StateVariableTPTFilter<float> filter;
+    /** The state-variable TPT low-pass of juce::dsp::StateVariableTPTFilter<float>, step for step
+        the same arithmetic (so the same output to the bit), held here so that the voice's loop
+        inlines it and can see its state: with a one-channel sound both channels run the same
+        numbers, and render then filters one and copies it. Valid from construction. */
+    struct LowPass
+    {
+        void setCoefficients (float cutoffHz, float q, double rate) noexcept
+        {
+            g  = static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoffHz / rate));
+            R2 = static_cast<float> (1.0 / q);
+            h  = static_cast<float> (1.0 / (1.0 + R2 * g + g * g));
+        }
+
+        void reset() noexcept
+        {
+            s1[0] = s1[1] = s2[0] = s2[1] = 0.0f;
+        }
+
+        float process (int channel, float input) noexcept
+        {
+            auto& ls1 = s1[channel];
+            auto& ls2 = s2[channel];
+
+            const auto yHP = h * (input - ls1 * (g + R2) - ls2);
+
+            const auto yBP = yHP * g + ls1;
+            ls1            = yHP * g + yBP;
+
+            const auto yLP = yBP * g + ls2;
+            ls2            = yBP * g + yLP;
+
+            return yLP;
+        }
+
+        float g = 0.0f, h = 1.0f, R2 = 1.0f;
+        float s1[2] {}, s2[2] {};
+    } filter;
+
 
     float cutoff = 800.0f;
     float maxCutoff = 20000.0f;

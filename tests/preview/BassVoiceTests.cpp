@@ -245,13 +245,17 @@ TEST (BassVoice, RendersExactlyAsItAlwaysHas)
     // Fingerprints of the output with the preview's fixed settings and with a moving, key-tracked,
     // driven filter and a shelf, at two rates: caching the filter's coefficients must not change
     // a single bit of it.
-    const auto sound = movingStereoSample (60000);
+    const auto stereo = movingStereoSample (60000);
+    auto mono = stereo;
+    mono.samples.setSize (1, mono.samples.getNumSamples(), true);
 
-    const struct { double rate; bool moving; uint64_t expected; } cases[] = {
-        { 44100.0, false, 18329503617943945294ull },
-        { 48000.0, false, 16371446981921488827ull },
-        { 44100.0, true,  11721259911470633796ull },
-        { 48000.0, true,  2868277448441375408ull },
+    const struct { double rate; bool moving; bool oneChannel; uint64_t expected; } cases[] = {
+        { 44100.0, false, false, 18329503617943945294ull },
+        { 48000.0, false, false, 16371446981921488827ull },
+        { 44100.0, true,  false, 11721259911470633796ull },
+        { 48000.0, true,  false, 2868277448441375408ull },
+        { 44100.0, false, true,  9792159814668109871ull },
+        { 44100.0, true,  true,  17462076780781584807ull },
     };
 
     for (const auto& c : cases)
@@ -272,7 +276,8 @@ TEST (BassVoice, RendersExactlyAsItAlwaysHas)
             voice.setEq (4.0f);
         }
 
-        voice.setSample (&sound);
-        EXPECT_EQ (renderFingerprint (voice), c.expected) << c.rate << (c.moving ? " moving" : " preview");
+        voice.setSample (c.oneChannel ? &mono : &stereo);
+        EXPECT_EQ (renderFingerprint (voice), c.expected) << c.rate << (c.moving ? " moving" : " preview")
+                                                          << (c.oneChannel ? ", one channel" : "");
     }
 }
