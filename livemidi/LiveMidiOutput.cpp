@@ -69,7 +69,9 @@ void LiveMidiState::prepare (double newSampleRate) noexcept
 
 double effectiveTempo (double bpm) noexcept
 {
-    return (bpm >= 20.0 && bpm <= 400.0) ? bpm : 126.0;   // NaN fails both tests
+    // The positions come from the host at its own tempo, so the ticks must run at that tempo
+    // too, however slow or fast, or consecutive blocks would not join up.
+    return (std::isfinite (bpm) && bpm > 0.0) ? bpm : 126.0;
 }
 
 void flushHeldNotes (LiveMidiState& state, std::vector<NoteEvent>& events) noexcept
@@ -108,7 +110,15 @@ void renderLiveBlock (LiveMidiState& state, const Pattern& line, const LiveTrans
         flushHeldNotes (state, events);
     }
 
-    if (! transport.playing || line.notes.empty() || line.lengthTicks < 1)
+    const double bpm = effectiveTempo (transport.bpm);
+    const double ticksPerSample = (bpm / 60.0) * ticksPerQuarterD / state.sampleRate;
+
+    // At a tempo so fast that a whole loop passes within two samples (millions of BPM) the line
+    // cannot be played: every sample would carry all of its notes. Nothing is sent then, as when
+    // the host stops, which also keeps the events of a block within bounds.
+    const bool playable = ticksPerSample * 2.0 <= (double) line.lengthTicks;   // false for infinity too
+
+    if (! transport.playing || line.notes.empty() || line.lengthTicks < 1 || ! playable)
     {
         if (state.wasPlaying || state.heldCount > 0)
         {
@@ -119,8 +129,6 @@ void renderLiveBlock (LiveMidiState& state, const Pattern& line, const LiveTrans
         return;
     }
 
-    const double bpm = effectiveTempo (transport.bpm);
-    const double ticksPerSample = (bpm / 60.0) * ticksPerQuarterD / state.sampleRate;
     const double startTick = transport.ppqPosition * ticksPerQuarterD;
     // The window ends the slack short of the next block's first sample, so an event right on the
     // boundary goes to the block whose first sample it is rather than to this block's last one.
@@ -150,11 +158,18 @@ void renderLiveBlock (LiveMidiState& state, const Pattern& line, const LiveTrans
 
     windowStart = std::min (windowStart, endTick);
 
-    // Scan every repetition the window touches.
+    // Scan every repetition the window touches. Only at a tempo so fast that one sample spans
+    // more than a loop (millions of BPM) does a window hold more than a few; nothing finer than a
+    // sample can be heard there, so only the repetitions around its end are scanned, which keeps
+    // the work per block bounded whatever tempo and position the host reports. (The limits also
+    // keep positions too large for a 64-bit repetition count out of the conversion.)
     const auto firstScanEvent = events.size();
     const double len = (double) line.lengthTicks;
-    const auto firstRep = (int64_t) std::floor (windowStart / len) - 1;
-    const auto lastRep  = (int64_t) std::floor (endTick / len);
+    constexpr double maxRepetition = 1.0e15;
+    const double lastRepD  = juce::jlimit (-maxRepetition, maxRepetition, std::floor (endTick / len));
+    const double firstRepD = juce::jlimit (lastRepD - 3.0, lastRepD, std::floor (windowStart / len) - 1.0);
+    const auto firstRep = (int64_t) firstRepD;
+    const auto lastRep  = (int64_t) lastRepD;
 
     for (int64_t k = firstRep; k <= lastRep; ++k)
     {
@@ -196,7 +211,7 @@ void renderLiveBlock (LiveMidiState& state, const Pattern& line, const LiveTrans
     if (r < 0.0)
         r += len;
 
-    state.playheadFraction = (float) (r / len);
+    state.playheadFraction = std::isfinite (r) ? (float) (r / len) : 0.0f;
 }
 
 void writeMidiEvents (const std::vector<NoteEvent>& events, juce::MidiBuffer& buffer,

@@ -47,7 +47,7 @@ struct LiveTransport
     int32_t lineCounter = 0;
 };
 
-/** The tempo the renderer runs at: the host's within 20..400 BPM, else 126. */
+/** The tempo the renderer runs at: the host's whenever it is finite and above 0, else 126. */
 double effectiveTempo (double bpm) noexcept;
 
 /** Appends the events of one block to the list. */

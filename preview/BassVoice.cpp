@@ -2,19 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zabo
 {
+
+BassVoice::BassVoice()
+{
+    // Ready to render from the start: the filter's per-channel state only exists once prepared,
+    // and a host may call processBlock before prepareToPlay.
+    prepare (44100.0);
+}
 
 void BassVoice::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
     maxCutoff = (float) (0.45 * sampleRate);
 
-    filter.prepare ({ sampleRate, 4096u, 2u });
     filter.reset();
-    filter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-    filter.setResonance (resonance);
+    filterCutoff = -1.0f;   // the next sample sets the cutoff at the new rate
 
     for (auto* env : { &ampEnvelope, &filterEnvelope })
         env->setSampleRate (sampleRate);
@@ -62,7 +68,7 @@ void BassVoice::setFilter (float cutoffHz, float newResonance, float newEnvelope
     resonance = 0.7f + 9.3f * juce::jlimit (0.0f, 1.0f, newResonance);
     envelopeAmount = juce::jlimit (0.0f, 1.0f, newEnvelopeAmount);
     keyTracking = juce::jlimit (0.0f, 1.0f, newKeyTracking);
-    filter.setResonance (resonance);    // the cutoff is set per sample while rendering
+    filterCutoff = -1.0f;   // the next sample takes the new Q with its cutoff
 }
 
 void BassVoice::setAmpEnvelope (float attackMs, float decayMs, float sustain, float releaseMs, float curve)
@@ -173,11 +179,8 @@ void BassVoice::noteOff() noexcept
     filterEnvelope.release();
 }
 
-float BassVoice::readSample (int channel, double at) const noexcept
+forcedinline float BassVoice::readSample (const float* src, int n, double at) noexcept
 {
-    const auto& data = sample->samples;
-    const auto n = data.getNumSamples();
-
     if (at < 0.0)
         return 0.0f;
 
@@ -186,7 +189,6 @@ float BassVoice::readSample (int channel, double at) const noexcept
     if (i >= n)
         return 0.0f;
 
-    const auto* src = data.getReadPointer (std::min (channel, data.getNumChannels() - 1));
     const auto next = src[std::min<int64_t> (i + 1, n - 1)];
     return src[i] + (next - src[i]) * (float) (at - (double) i);
 }
@@ -201,9 +203,20 @@ void BassVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int n
 
     const auto n = sample->samples.getNumSamples();
     const bool stereoSource = sample->samples.getNumChannels() >= 2;
+    const auto* sourceLeft = sample->samples.getReadPointer (0);
+    const auto* sourceRight = sample->samples.getReadPointer (stereoSource ? 1 : 0);
     const auto outChannels = buffer.getNumChannels();
     auto* outLeft = outChannels > 0 ? buffer.getWritePointer (0) : nullptr;
     auto* outRight = outChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    // A one-channel sound feeds both channels the same samples; while the filter and shelf
+    // states of the two channels are the same to the bit, so are their outputs: one channel is
+    // computed and the other takes its result (and its state, after the run).
+    const auto sameBits = [] (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; };
+    const bool sameChannels = ! stereoSource
+                           && sameBits (filter.s1[0], filter.s1[1]) && sameBits (filter.s2[0], filter.s2[1])
+                           && sameBits (shelf.x1[0], shelf.x1[1]) && sameBits (shelf.x2[0], shelf.x2[1])
+                           && sameBits (shelf.y1[0], shelf.y1[1]) && sameBits (shelf.y2[0], shelf.y2[1]);
 
     for (int s = startSample; s < startSample + numSamples; ++s)
     {
@@ -246,8 +259,8 @@ void BassVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int n
         const auto a = ampEnvelope.tick();
         const auto f = filterEnvelope.tick();
 
-        auto left = readSample (0, position);
-        auto right = stereoSource ? readSample (1, position) : left;
+        auto left = readSample (sourceLeft, n, position);
+        auto right = stereoSource ? readSample (sourceRight, n, position) : left;
 
         // The last few hundred source samples fade out so a file that ends under a long note
         // does not stop with a click.
@@ -263,15 +276,31 @@ void BassVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int n
             right = std::tanh (k * right) * norm;
         }
 
-        auto fc = std::pow (2.0f, (float) (pitch - 60) * keyTracking / 12.0f) * cutoff + f * envelopeAmount * 8000.0f;
+        // The key-tracking factor changes only with the pitch, and the cutoff only when the
+        // filter moves: both are recomputed only then (the pow and the filter's tangent are most
+        // of a sample's cost), with exactly the values a per-sample computation gives.
+        if (pitch != keyTrackedPitch || keyTracking != keyTrackedAmount)
+        {
+            keyTrackedPitch = pitch;
+            keyTrackedAmount = keyTracking;
+            keyTrackFactor = std::pow (2.0f, (float) (pitch - 60) * keyTracking / 12.0f);
+        }
+
+        auto fc = keyTrackFactor * cutoff + f * envelopeAmount * 8000.0f;
         fc = fc < 20.0f ? 20.0f : std::min (fc, maxCutoff);
-        filter.setCutoffFrequency (fc);     // the one tangent of the sample
-        left = filter.processSample (0, left);
-        right = filter.processSample (1, right);
+
+        if (fc != filterCutoff)
+        {
+            filterCutoff = fc;
+            filter.setCoefficients (fc, resonance, sampleRate);
+        }
+
+        left = filter.process (0, left);
+        right = sameChannels ? left : filter.process (1, right);
 
         float* const channelValue[2] = { &left, &right };
 
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < (sameChannels ? 1 : 2); ++c)
         {
             const auto x = *channelValue[c];
             const auto y = shelf.b0 * x + shelf.b1 * shelf.x1[c] + shelf.b2 * shelf.x2[c]
@@ -283,6 +312,9 @@ void BassVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int n
             *channelValue[c] = y;
         }
 
+        if (sameChannels)
+            right = left;
+
         const auto out = level.getNextValue() * a * gain * fadeGain * endGain;
 
         if (outLeft != nullptr)
@@ -292,6 +324,16 @@ void BassVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int n
             outRight[s] += out * right;
 
         position += r;
+    }
+
+    if (sameChannels)
+    {
+        filter.s1[1] = filter.s1[0];
+        filter.s2[1] = filter.s2[0];
+        shelf.x1[1] = shelf.x1[0];
+        shelf.x2[1] = shelf.x2[0];
+        shelf.y1[1] = shelf.y1[0];
+        shelf.y2[1] = shelf.y2[0];
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <cmath>
 #include <cstdint>
 
 namespace zabo
@@ -17,6 +18,9 @@ namespace zabo
 class BassVoice
 {
 public:
+    /** Prepared for 44.1 kHz, so it renders safely even before the device's rate is known. */
+    BassVoice();
+
     /** Audio setup: rate, filter, envelopes, glide and level ramps; the shelf becomes flat. */
     void prepare (double newSampleRate);
 
@@ -63,7 +67,7 @@ public:
 private:
     void startNote (int32_t newPitch, float velocity, bool accent) noexcept;
     void clearShelfState() noexcept;
-    float readSample (int channel, double at) const noexcept;
+    static float readSample (const float* channelData, int numSamples, double at) noexcept;
 
     enum FadeState : int32_t { noFade = 0, fadingOut = 1, fadingIn = 2 };
 
@@ -76,12 +80,57 @@ private:
     float glide = 40.0f;
     PreviewEnvelope ampEnvelope, filterEnvelope;
     EnvelopeSettings ampSettings, filterSettings;
-    juce::dsp::StateVariableTPTFilter<float> filter;
+    /** The state-variable TPT low-pass of juce::dsp::StateVariableTPTFilter<float>, step for step
+        the same arithmetic (so the same output to the bit), held here so that the voice's loop
+        inlines it and can see its state: with a one-channel sound both channels run the same
+        numbers, and render then filters one and copies it. Valid from construction. */
+    struct LowPass
+    {
+        void setCoefficients (float cutoffHz, float q, double rate) noexcept
+        {
+            g  = static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoffHz / rate));
+            R2 = static_cast<float> (1.0 / q);
+            h  = static_cast<float> (1.0 / (1.0 + R2 * g + g * g));
+        }
+
+        void reset() noexcept
+        {
+            s1[0] = s1[1] = s2[0] = s2[1] = 0.0f;
+        }
+
+        float process (int channel, float input) noexcept
+        {
+            auto& ls1 = s1[channel];
+            auto& ls2 = s2[channel];
+
+            const auto yHP = h * (input - ls1 * (g + R2) - ls2);
+
+            const auto yBP = yHP * g + ls1;
+            ls1            = yHP * g + yBP;
+
+            const auto yLP = yBP * g + ls2;
+            ls2            = yBP * g + yLP;
+
+            return yLP;
+        }
+
+        float g = 0.0f, h = 1.0f, R2 = 1.0f;
+        float s1[2] {}, s2[2] {};
+    } filter;
+
+
     float cutoff = 800.0f;
     float maxCutoff = 20000.0f;
     float resonance = 0.7f;     // Q
     float envelopeAmount = 0.5f;
     float keyTracking = 0.3f;
+
+    // What render last gave the filter and the key tracking, so it recomputes them only when
+    // their inputs change.
+    float filterCutoff = -1.0f;
+    int32_t keyTrackedPitch = -1;
+    float keyTrackedAmount = -1.0f;
+    float keyTrackFactor = 1.0f;
 
     struct Shelf
     {

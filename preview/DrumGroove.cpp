@@ -118,26 +118,59 @@ void DrumGroove::render (juce::AudioBuffer<float>& buffer, int startSample, int 
         const auto g = level * v.gain;
         const auto lastChannel = v.samples.getNumChannels() - 1;
 
-        for (int s = startSample; s < startSample + numSamples; ++s)
-        {
-            if (v.position >= len)
-            {
-                v.position = -1.0;
-                break;
-            }
+        // The buffer's pointers are taken once per run rather than per sample. A one-shot of one
+        // channel (all of ours) is read once per sample and added to every output channel; one
+        // of several channels goes channel by channel, every channel walking the same positions.
+        // (Without output channels the position still walks the run, as it would with them.)
+        auto position = v.position;
 
-            const auto i = (int) v.position;
-            const auto frac = (float) (v.position - i);
+        const auto readAt = [len] (const float* src, double at) noexcept
+        {
+            const auto i = (int) at;
+            const auto frac = (float) (at - i);
+            const auto next = i + 1 < len ? src[i + 1] : 0.0f;     // the last sample leads into silence
+            return src[i] + (next - src[i]) * frac;
+        };
+
+        constexpr int maxSharedOutputs = 8;
+
+        if (lastChannel == 0 && outChannels <= maxSharedOutputs)
+        {
+            const auto* src = v.samples.getReadPointer (0);
+            float* outs[maxSharedOutputs] {};
 
             for (int c = 0; c < outChannels; ++c)
+                outs[c] = buffer.getWritePointer (c);
+
+            for (int s = startSample; s < startSample + numSamples && position < len; ++s)
+            {
+                const auto value = g * readAt (src, position);
+
+                for (int c = 0; c < outChannels; ++c)
+                    outs[c][s] += value;
+
+                position += step;
+            }
+        }
+        else
+        {
+            for (int c = 0; c < std::max (outChannels, 1); ++c)
             {
                 const auto* src = v.samples.getReadPointer (std::min (c, lastChannel));
-                const auto next = i + 1 < len ? src[i + 1] : 0.0f;     // the last sample leads into silence
-                buffer.getWritePointer (c)[s] += g * (src[i] + (next - src[i]) * frac);
-            }
+                auto* out = c < outChannels ? buffer.getWritePointer (c) : nullptr;
+                position = v.position;
 
-            v.position += step;
+                for (int s = startSample; s < startSample + numSamples && position < len; ++s)
+                {
+                    if (out != nullptr)
+                        out[s] += g * readAt (src, position);
+
+                    position += step;
+                }
+            }
         }
+
+        v.position = position;
 
         if (v.position >= len)
             v.position = -1.0;

@@ -62,4 +62,70 @@ public:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> sustainLevel;
 };
 
+// In the header so the voice's per-sample loop can inline it.
+inline float PreviewEnvelope::tick() noexcept
+{
+    switch (state)
+    {
+        case attackStage:
+            phase += attackRate;
+
+            if (phase >= 1.0f)
+            {
+                state = decayStage;
+                phase = 0.0f;
+                output = 1.0f;
+            }
+            else
+            {
+                output = phase;
+            }
+            break;
+
+        case decayStage:
+        {
+            phase += decayRate;
+            const auto s = sustainLevel.getNextValue();
+
+            if (phase >= 1.0f)
+            {
+                state = sustainStage;
+                output = s;
+            }
+            else
+            {
+                const auto p = juce::jlimit (0.0f, 1.0f, phase);
+                // pow (p, 1) is p exactly; skipping the call keeps the common straight decay cheap.
+                const auto shaped = decayExponent == 1.0f ? p : std::pow (p, decayExponent);
+                output = 1.0f - shaped * (1.0f - s);
+            }
+            break;
+        }
+
+        case sustainStage:
+            output = sustainLevel.getNextValue();
+            break;
+
+        case releaseStage:
+            phase += releaseRate;
+
+            if (phase >= 1.0f)
+            {
+                state = idle;
+                output = 0.0f;
+            }
+            else
+            {
+                output = std::pow (1.0f - juce::jlimit (0.0f, 1.0f, phase), 2.4f) * releaseStart;
+            }
+            break;
+
+        default:
+            output = 0.0f;
+            break;
+    }
+
+    return output;
+}
+
 } // namespace zabo

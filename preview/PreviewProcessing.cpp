@@ -96,7 +96,7 @@ void ZaboAudioProcessor::prepareToPlay (double sampleRate, int)
 void ZaboAudioProcessor::updateSoundParameters()
 {
     const auto count = (int) bassSamples.size();
-    auto index = juce::roundToInt (rawValue ("sound"));
+    auto index = juce::roundToInt (rawValue (values.sound));
     index = index < 0 ? 0 : std::min (index, std::max (count - 1, 0));
 
     if (count > 0 && index != currentSoundIndex)
@@ -105,9 +105,9 @@ void ZaboAudioProcessor::updateSoundParameters()
         currentSoundIndex = index;
     }
 
-    bassVoice.setGain (juce::jlimit (0.0f, 1.5f, rawValue ("volume")));
+    bassVoice.setGain (juce::jlimit (0.0f, 1.5f, rawValue (values.volume)));
     drumGroove.level = drumsEnabled.load (std::memory_order_relaxed)
-                         ? juce::jlimit (0.0f, 1.0f, rawValue ("drumLevel"))
+                         ? juce::jlimit (0.0f, 1.0f, rawValue (values.drumLevel))
                          : 0.0f;
 }
 
@@ -129,8 +129,13 @@ void ZaboAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     sequencer.sync = follow;
     sequencer.hostPlaying = playing;
     sequencer.hostPpq = ppq;
-    sequencer.setTempo (hostBpm.load (std::memory_order_relaxed));
-    sequencer.setSwingTicks (BasslineGenerator::swingTicks (rawValue ("swing")));
+    // Following a playing host, the positions come at its tempo, so the ticks must run at it too,
+    // however slow or fast; on its own clock the preview keeps to 20..400 BPM.
+    if (follow && playing)
+        sequencer.setFollowedTempo (hostBpm.load (std::memory_order_relaxed));
+    else
+        sequencer.setTempo (hostBpm.load (std::memory_order_relaxed));
+    sequencer.setSwingTicks (BasslineGenerator::swingTicks (rawValue (values.swing)));
 
     updateSoundParameters();
 
@@ -158,7 +163,7 @@ void ZaboAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     }
 
     const auto& line = acquirePublishedPattern();
-    sequencer.followLine (line, noteEvents);
+    sequencer.followLine (publishedLineIdentity (line), noteEvents);
 
     // The block is sequenced in runs of at most half a loop, so the reserved event lists hold
     // every event of a run however long the block and however fast the tempo.

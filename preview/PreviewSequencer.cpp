@@ -34,6 +34,11 @@ double previewTempoFor (double bpm) noexcept
     return (bpm >= 20.0 && bpm <= 400.0) ? bpm : 126.0;     // NaN fails both tests
 }
 
+double followedTempoFor (double bpm) noexcept
+{
+    return (std::isfinite (bpm) && bpm > 0.0) ? bpm : 126.0;
+}
+
 double ticksPerSampleFor (double tempo, double sampleRate) noexcept
 {
     return (tempo / 60.0) * (double) ticksPerQuarter / sampleRate;
@@ -69,6 +74,7 @@ void PreviewSequencer::stop (NoteEvents& noteEvents) noexcept
 }
 
 void PreviewSequencer::setTempo (double bpm) noexcept            { tempo = previewTempoFor (bpm); }
+void PreviewSequencer::setFollowedTempo (double bpm) noexcept    { tempo = followedTempoFor (bpm); }
 void PreviewSequencer::setSwingTicks (int32_t ticks) noexcept    { swingTicks = juce::jlimit (0, 239, ticks); }
 
 void PreviewSequencer::relocate (double tick, NoteEvents& noteEvents) noexcept
@@ -90,14 +96,12 @@ void PreviewSequencer::endHeldNote (NoteEvents& noteEvents, int32_t sampleOffset
     }
 }
 
-void PreviewSequencer::followLine (const Pattern& line, NoteEvents& noteEvents) noexcept
+void PreviewSequencer::followLine (uint32_t lineIdentity, NoteEvents& noteEvents) noexcept
 {
-    // A published line lives in its own ring slot until the audio thread lets go of it, so a
-    // new line always comes at another address.
-    if (&line != currentLine)
+    if (lineIdentity != currentLine)
     {
         endHeldNote (noteEvents, 0);
-        currentLine = &line;
+        currentLine = lineIdentity;
     }
 }
 
@@ -130,7 +134,7 @@ void PreviewSequencer::process (const Pattern& line, int numSamples, NoteEvents&
 
     const auto tps = ticksPerSampleFor (tempo, sampleRate);
 
-    if (! (tps > 0.0))
+    if (! (tps > 0.0) || ! std::isfinite (tps))
         return;
 
     if (position >= len)
@@ -148,6 +152,8 @@ void PreviewSequencer::process (const Pattern& line, int numSamples, NoteEvents&
 
         if (target < 0.0)
             target += len;
+        else if (! std::isfinite (target))
+            target = 0.0;       // a host position beyond what ticks can hold
 
         const auto tolerance = std::max (0.5, 4.0 * tps);
 

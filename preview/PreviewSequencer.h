@@ -21,8 +21,12 @@ struct DrumStepEvent
     int32_t step = 0;           // 0..15, the step within its bar
 };
 
-/** The preview tempo: the given BPM when it lies within 20..400, else 126. */
+/** The preview tempo on its own clock: the given BPM when it lies within 20..400, else 126. */
 double previewTempoFor (double bpm) noexcept;
+
+/** The preview tempo while it follows a playing host, whose positions come at the host's own
+    tempo: the given BPM whenever it is finite and above 0, else 126. */
+double followedTempoFor (double bpm) noexcept;
 
 /** Ticks (960 per quarter note) that one sample lasts at the tempo and rate. */
 double ticksPerSampleFor (double tempo, double sampleRate) noexcept;
@@ -41,6 +45,7 @@ public:
     void start() noexcept;
     void stop (NoteEvents& noteEvents) noexcept;
     void setTempo (double bpm) noexcept;
+    void setFollowedTempo (double bpm) noexcept;
     void setSwingTicks (int32_t ticks) noexcept;
 
     /** Moves to a tick of the loop, ending the held note at offset 0 first. */
@@ -49,9 +54,11 @@ public:
     /** Ends the held note at the given offset (a new line replaced the one it belonged to). */
     void endHeldNote (NoteEvents& noteEvents, int32_t sampleOffset) noexcept;
 
-    /** Takes the line published for this block. When it is another line than the one the held
-        note came from, that note ends at offset 0 instead of ringing on under the new line. */
-    void followLine (const Pattern& line, NoteEvents& noteEvents) noexcept;
+    /** Takes the identity of the line published for this block (a number that changes only when
+        a line with other notes is published). When the line's notes changed since the held note
+        started, that note ends at offset 0 instead of ringing on under the new line; an
+        identical line, published again, leaves it sounding. */
+    void followLine (uint32_t lineIdentity, NoteEvents& noteEvents) noexcept;
 
     /** Appends the block's events to both lists and advances the position. */
     void process (const Pattern& line, int numSamples, NoteEvents& noteEvents, DrumEvents& drumEvents) noexcept;
@@ -104,7 +111,7 @@ public:
     double hostPpq = 0.0;
     bool locked = false;            // the previous block followed the host's position
     float playheadFraction = 0.0f;  // position / the line's length after the last block
-    const Pattern* currentLine = nullptr;   // the line of the previous block (identity only)
+    uint32_t currentLine = 0;       // identity of the previous block's line
 };
 
 } // namespace zabo

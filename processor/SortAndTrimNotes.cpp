@@ -11,6 +11,42 @@ void sortAndTrimNotes (std::vector<GeneratedNote>& notes)
     std::stable_sort (notes.begin(), notes.end(),
                       [] (const GeneratedNote& a, const GeneratedNote& b) { return a.startTick < b.startTick; });
 
+    // Two notes of one pitch that start on one tick are one note to a receiver: it would hear a
+    // note-on, another note-on and the shorter note's note-off, cutting the longer note off.
+    // Keep the longest (the first of equal ones); the notes of one tick are together now.
+    const auto isBeaten = [&notes] (size_t i)
+    {
+        for (size_t j = i; j-- > 0 && notes[j].startTick == notes[i].startTick;)
+            if (notes[j].pitch == notes[i].pitch && notes[j].lengthTicks >= notes[i].lengthTicks)
+                return true;
+
+        for (size_t j = i + 1; j < notes.size() && notes[j].startTick == notes[i].startTick; ++j)
+            if (notes[j].pitch == notes[i].pitch && notes[j].lengthTicks > notes[i].lengthTicks)
+                return true;
+
+        return false;
+    };
+
+    std::vector<bool> dropped (notes.size(), false);
+    bool anyDropped = false;
+
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        dropped[i] = isBeaten (i);
+        anyDropped = anyDropped || dropped[i];
+    }
+
+    if (anyDropped)
+    {
+        size_t kept = 0;
+
+        for (size_t i = 0; i < notes.size(); ++i)
+            if (! dropped[i])
+                notes[kept++] = notes[i];
+
+        notes.resize (kept);
+    }
+
     for (size_t i = 0; i < notes.size(); ++i)
     {
         auto& note = notes[i];

@@ -4,8 +4,8 @@
 #include "processor/ParameterLayout.h"
 #include "processor/SortAndTrimNotes.h"
 #include "ui/ZaboAudioProcessorEditor.h"
-#include "ui/ZaboAudioProcessorEditor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zabo
@@ -15,16 +15,44 @@ namespace
 {
     // How often the message thread looks for parameter changes made on other threads.
     constexpr int automationPollMs = 15;
+
+    // Whether two lines play the same: the kept-note mark changes how a note looks, not how it sounds.
+    bool soundsTheSame (const std::vector<GeneratedNote>& a, const std::vector<GeneratedNote>& b) noexcept
+    {
+        return std::equal (a.begin(), a.end(), b.begin(), b.end(), [] (const GeneratedNote& x, const GeneratedNote& y)
+        {
+            return x.startTick == y.startTick && x.lengthTicks == y.lengthTicks && x.pitch == y.pitch
+                && x.velocity == y.velocity && x.slide == y.slide;
+        });
+    }
 }
 
 ZaboAudioProcessor::ZaboAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "ZABO", createParameterLayout())
+      apvts (*this, nullptr, "ZABO", createParameterLayout()),
+      messageThreadId (std::this_thread::get_id())
 {
+    values.density     = apvts.getRawParameterValue ("density");
+    values.key         = apvts.getRawParameterValue ("key");
+    values.scale       = apvts.getRawParameterValue ("scale");
+    values.octaveRange = apvts.getRawParameterValue ("octaveRange");
+    values.baseOctave  = apvts.getRawParameterValue ("baseOctave");
+    values.length      = apvts.getRawParameterValue ("length");
+    values.slide       = apvts.getRawParameterValue ("slide");
+    values.bars        = apvts.getRawParameterValue ("bars");
+    values.swing       = apvts.getRawParameterValue ("swing");
+    values.genre       = apvts.getRawParameterValue ("genre");
+    values.vary        = apvts.getRawParameterValue ("vary");
+    values.sound       = apvts.getRawParameterValue ("sound");
+    values.volume      = apvts.getRawParameterValue ("volume");
+    values.drumLevel   = apvts.getRawParameterValue ("drumLevel");
+    values.dragOctave  = apvts.getRawParameterValue ("dragOctave");
+
    #if ZABO_STANDALONE_BUILD
     formatManager.registerBasicFormats();
     loadBassSounds();
     loadDrumSamples();
+    bassVoice.applyPreviewSettings();   // plays as prepared at 44.1 kHz until prepareToPlay says otherwise
     noteEvents.reserve (256);
     drumEvents.reserve (64);
    #else
@@ -86,8 +114,9 @@ void ZaboAudioProcessor::parameterChanged (const juce::String&, float)
     // Only ask for a regenerate on the message thread; several changes before it runs make one.
     // Posting a message takes a lock (and may allocate) on Linux, so a change that arrives on
     // another thread, such as host automation on the audio thread, only raises a flag that the
-    // message thread's timer turns into the same asynchronous update.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    // message thread's timer turns into the same asynchronous update. The thread is told by its
+    // id alone: asking the MessageManager would take a lock of its own.
+    if (std::this_thread::get_id() == messageThreadId)
         triggerAsyncUpdate();
     else
         regenerateRequested.store (true, std::memory_order_release);
@@ -116,6 +145,16 @@ float ZaboAudioProcessor::rawValue (const char* parameterId) const
 int ZaboAudioProcessor::rawIndex (const char* parameterId) const
 {
     return juce::roundToInt (rawValue (parameterId));
+}
+
+float ZaboAudioProcessor::rawValue (const std::atomic<float>* value) noexcept
+{
+    return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
+}
+
+int ZaboAudioProcessor::rawIndex (const std::atomic<float>* value) noexcept
+{
+    return juce::roundToInt (rawValue (value));
 }
 
 void ZaboAudioProcessor::setParameterValue (const char* parameterId, int index)
@@ -149,17 +188,17 @@ void ZaboAudioProcessor::setFloatParameterValue (const char* parameterId, float 
 GeneratorParams ZaboAudioProcessor::readGeneratorParams() const
 {
     GeneratorParams p;
-    p.genre    = rawIndex ("genre");
-    p.density  = rawValue ("density");
-    p.key      = rawIndex ("key");
-    p.scale    = rawIndex ("scale");
-    p.octaves  = rawIndex ("octaveRange") + 1;
-    p.slide    = rawValue ("slide");
-    p.swing    = rawValue ("swing");
-    p.length   = rawValue ("length");
-    p.baseNote = octaveMidiFromIndex (rawIndex ("baseOctave"));
+    p.genre    = rawIndex (values.genre);
+    p.density  = rawValue (values.density);
+    p.key      = rawIndex (values.key);
+    p.scale    = rawIndex (values.scale);
+    p.octaves  = rawIndex (values.octaveRange) + 1;
+    p.slide    = rawValue (values.slide);
+    p.swing    = rawValue (values.swing);
+    p.length   = rawValue (values.length);
+    p.baseNote = octaveMidiFromIndex (rawIndex (values.baseOctave));
 
-    const auto bars = rawIndex ("bars");
+    const auto bars = rawIndex (values.bars);
     p.bars = bars == 0 ? 1 : (bars == 1 ? 2 : 4);
 
     p.seed = seed.load();
@@ -170,16 +209,16 @@ Roll ZaboAudioProcessor::readSettings() const
 {
     Roll r;
     r.seed    = seed.load();
-    r.density = rawValue ("density");
-    r.length  = rawValue ("length");
-    r.slide   = rawValue ("slide");
-    r.swing   = rawValue ("swing");
-    r.key     = rawIndex ("key");
-    r.scale   = rawIndex ("scale");
-    r.octave  = rawIndex ("baseOctave");
-    r.range   = rawIndex ("octaveRange");
-    r.bars    = rawIndex ("bars");
-    r.genre   = genreId (rawIndex ("genre"));
+    r.density = rawValue (values.density);
+    r.length  = rawValue (values.length);
+    r.slide   = rawValue (values.slide);
+    r.swing   = rawValue (values.swing);
+    r.key     = rawIndex (values.key);
+    r.scale   = rawIndex (values.scale);
+    r.octave  = rawIndex (values.baseOctave);
+    r.range   = rawIndex (values.octaveRange);
+    r.bars    = rawIndex (values.bars);
+    r.genre   = genreId (rawIndex (values.genre));
     r.saved   = 0;
     return r;
 }
@@ -241,6 +280,11 @@ void ZaboAudioProcessor::publishPattern (const Pattern& line)
     sortAndTrimNotes (slot.notes);
    #endif
 
+    // The published slot is never the one being written, so it still holds the line before.
+    if (! soundsTheSame (slot.notes, patternRing[(size_t) published].notes))
+        ++lineIdentity;
+
+    ringLineIdentity[(size_t) w] = lineIdentity;
     ringReadIndex.store (w, std::memory_order_seq_cst);
     ringWriteIndex.store ((w + 1) % ringSize, std::memory_order_relaxed);
 
@@ -262,7 +306,8 @@ ZaboAudioProcessor::HostPosition ZaboAudioProcessor::readHostPosition() noexcept
             if (const auto bpm = position->getBpm())
                 hostBpm.store (*bpm, std::memory_order_relaxed);
 
-            if (const auto quarterNotes = position->getPpqPosition())
+            // A position that is not a number cannot be followed: the host counts as stopped.
+            if (const auto quarterNotes = position->getPpqPosition(); quarterNotes && std::isfinite (*quarterNotes))
             {
                 host.ppq = *quarterNotes;
                 host.playing = position->getIsPlaying();
@@ -271,6 +316,12 @@ ZaboAudioProcessor::HostPosition ZaboAudioProcessor::readHostPosition() noexcept
     }
 
     return host;
+}
+
+uint32_t ZaboAudioProcessor::publishedLineIdentity (const Pattern& acquired) const noexcept
+{
+    const auto slot = &acquired - patternRing.data();
+    return slot >= 0 && slot < ringSize ? ringLineIdentity[(size_t) slot] : 0;
 }
 
 const Pattern& ZaboAudioProcessor::acquirePublishedPattern() noexcept
@@ -385,13 +436,13 @@ void ZaboAudioProcessor::clearMidiSource()
 
 float ZaboAudioProcessor::getVary() const
 {
-    return rawValue ("vary");
+    return rawValue (values.vary);
 }
 
 int ZaboAudioProcessor::getDragNoteBase() const
 {
    #if ZABO_STANDALONE_BUILD
-    return octaveMidiFromIndex (rawIndex ("dragOctave"));
+    return octaveMidiFromIndex (rawIndex (values.dragOctave));
    #else
     const juce::ScopedLock sl (patternLock);
     return currentParams.baseNote;

@@ -36,6 +36,7 @@
 
 #include <array>
 #include <atomic>
+#include <thread>
 #include <vector>
 
 namespace zabo
@@ -79,7 +80,7 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    const juce::String getProgramName (int) override { return "Default"; }  // a host lists the one program by name
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -146,6 +147,11 @@ public:
 
     HostPosition readHostPosition() noexcept;
 
+    /** Audio thread: the identity of a line taken with acquirePublishedPattern. It changes only
+        when a publication brings other notes, so the same line published again (a regenerate
+        with unchanged inputs) keeps it and a sounding note is not ended for it. */
+    uint32_t publishedLineIdentity (const Pattern& acquired) const noexcept;
+
     /** The slot publishPattern fills next, given the slot it would take, the published slot and
         the slot the audio thread has claimed (-1 for none): never either of the last two. */
     static int chooseWriteSlot (int preferred, int published, int claimed) noexcept;
@@ -158,6 +164,8 @@ public:
     std::atomic<int> ringReadIndex { 0 };           // the slot published last
     std::atomic<int> ringWriteIndex { 1 };          // the slot the next publication prefers
     std::atomic<int> ringSlotInUse { -1 };          // the slot the audio thread has claimed
+    std::array<uint32_t, ringSize> ringLineIdentity {};     // per slot, written with the slot
+    uint32_t lineIdentity = 0;                      // message thread: the last identity handed out
 
     Pattern currentPattern;                         // the line the editor shows (under patternLock)
     GeneratorParams currentParams;                  // the settings that wrote it (under patternLock)
@@ -214,6 +222,35 @@ private:
 
     float rawValue (const char* parameterId) const;
     int rawIndex (const char* parameterId) const;
+    static float rawValue (const std::atomic<float>* value) noexcept;
+    static int rawIndex (const std::atomic<float>* value) noexcept;
+
+    // The parameters' values, found by id once at construction: the audio thread's blocks and
+    // every regenerate read them without looking them up by name. Null for a parameter the build
+    // does not have ("sound", "volume", "drumLevel", "dragOctave" in the plug-in).
+    struct ParameterValues
+    {
+        std::atomic<float>* density = nullptr;
+        std::atomic<float>* key = nullptr;
+        std::atomic<float>* scale = nullptr;
+        std::atomic<float>* octaveRange = nullptr;
+        std::atomic<float>* baseOctave = nullptr;
+        std::atomic<float>* length = nullptr;
+        std::atomic<float>* slide = nullptr;
+        std::atomic<float>* bars = nullptr;
+        std::atomic<float>* swing = nullptr;
+        std::atomic<float>* genre = nullptr;
+        std::atomic<float>* vary = nullptr;
+        std::atomic<float>* sound = nullptr;
+        std::atomic<float>* volume = nullptr;
+        std::atomic<float>* drumLevel = nullptr;
+        std::atomic<float>* dragOctave = nullptr;
+    };
+
+    ParameterValues values;
+
+    // The thread that constructed the processor: the message thread.
+    const std::thread::id messageThreadId;
     void setParameterValue (const char* parameterId, int index);
     void setFloatParameterValue (const char* parameterId, float value);
 

@@ -186,7 +186,7 @@ ZaboAudioProcessorEditor::ZaboAudioProcessorEditor (ZaboAudioProcessor& p)
     varySlider.setTooltip ("How far each roll strays from the file you dropped");
     varySlider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
     varySlider.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
-    varyAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (apvts, "vary", varySlider);
+    varyAttachment = std::make_unique<PolledSliderAttachment> (apvts, "vary", varySlider);
     content.addChildComponent (varySlider);
 
     forgetButton.setThemedInk();
@@ -327,8 +327,7 @@ void ZaboAudioProcessorEditor::addKnob (const juce::String& parameterId, const j
     knob->caption.setVisible (true);
     content.addChildComponent (knob->caption);
 
-    knob->attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processorRef.apvts, parameterId,
-                                                                                               knob->slider);
+    knob->attachment = std::make_unique<PolledSliderAttachment> (processorRef.apvts, parameterId, knob->slider);
     knobs.push_back (std::move (knob));
 }
 

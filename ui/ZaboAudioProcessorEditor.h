@@ -20,6 +20,7 @@
 #include "ui/LcdSelector.h"
 #include "ui/MidiDragArea.h"
 #include "ui/PianoRoll.h"
+#include "ui/PolledSliderAttachment.h"
 #include "ui/RollBank.h"
 #include "ui/SettingsPanel.h"
 
@@ -166,7 +167,7 @@ public:
     {
         juce::Slider slider;
         juce::Label caption;
-        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+        std::unique_ptr<PolledSliderAttachment> attachment;
     };
 
     //==============================================================================
@@ -190,7 +191,7 @@ public:
     GlyphButton followButton, muteButton;
    #endif
     juce::Slider varySlider;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> varyAttachment;
+    std::unique_ptr<PolledSliderAttachment> varyAttachment;
     GlyphButton forgetButton;
     juce::Rectangle<int> varyRowArea, varyLabelArea, varyValueArea;
     bool dropHighlight = false;

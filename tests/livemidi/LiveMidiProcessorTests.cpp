@@ -14,6 +14,8 @@ TEST (LiveMidiProcessor, PlaysTheLineInTimeAtEveryRateAndTempo)
     const Case cases[] {
         { 48000.0, 120.0, 512, 1 }, { 44100.0, 120.0, 441, 2 }, { 48000.0, 126.0, 1024, 4 },
         { 44100.0, 126.0, 256, 1 }, { 44100.0, std::nullopt, 512, 2 }, { 48000.0, 1000.0, 333, 1 },
+        // Hosts outside 20..400 BPM: the ticks run at the host's tempo all the same.
+        { 44100.0, 19.0, 512, 4 }, { 44100.0, 401.0, 512, 4 }, { 48000.0, 5.5, 1024, 1 },
     };
 
     for (const auto& c : cases)

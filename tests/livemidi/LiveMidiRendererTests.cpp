@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -204,6 +207,73 @@ TEST (LiveMidiRenderer, NoTempoPlaysAt126AndFractionFollowsTheWindow)
     const auto evs = again.play (line, 6000, 500);
     ASSERT_EQ (evs.size(), 2u);
     EXPECT_EQ (evs[1].sample, (int) std::floor (240.0 / ticksPerSample));
+}
+
+TEST (LiveMidiRenderer, TicksRunAtAnyFiniteHostTempo)
+{
+    // The host's positions advance at its tempo, whatever it is; 126 only stands in for none.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct { double bpm, expected; } cases[] = {
+        { 120.0, 120.0 }, { 19.0, 19.0 }, { 401.0, 401.0 }, { 0.5, 0.5 }, { 1.0e6, 1.0e6 },
+        { 0.0, 126.0 }, { -120.0, 126.0 }, { nan, 126.0 }, { inf, 126.0 }, { -inf, 126.0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (effectiveTempo (c.bpm), c.expected) << c.bpm;
+
+    // A 19 BPM host for two loops of a one-bar line: every note once per loop, on its sample.
+    Host host;
+    host.bpm = 19.0;
+    const auto line = makeLine ({ note (0, 240, 36), note (1920, 960, 40) });
+    const double samplesPerTick = 48000.0 * 60.0 / 19.0 / 960.0;
+    auto evs = host.play (line, (int64_t) (7680 * samplesPerTick), 512);
+    evs.erase (std::remove_if (evs.begin(), evs.end(), [&] (const Ev& e) { return e.sample >= (int) std::floor (7680 * samplesPerTick); }),
+               evs.end());
+    const std::vector<Ev> expected {
+        { 0, true, 36 }, { (int) std::floor (240 * samplesPerTick + 1e-6), false, 36 },
+        { (int) std::floor (1920 * samplesPerTick + 1e-6), true, 40 }, { (int) std::floor (2880 * samplesPerTick + 1e-6), false, 40 },
+        { (int) std::floor (3840 * samplesPerTick + 1e-6), true, 36 }, { (int) std::floor (4080 * samplesPerTick + 1e-6), false, 36 },
+        { (int) std::floor (5760 * samplesPerTick + 1e-6), true, 40 }, { (int) std::floor (6720 * samplesPerTick + 1e-6), false, 40 },
+    };
+    EXPECT_EQ (evs, expected) << toString (evs);
+}
+
+TEST (LiveMidiRenderer, AbsurdTempoAndPositionsStayBoundedAndBalanced)
+{
+    // Tempi and positions no host should report still cost a bounded scan, stay within the
+    // reserved room, and leave the held notes consistent, so a stop ends every one of them. (At
+    // millions of BPM a loop passes within two samples and nothing is played.)
+    const double big = std::numeric_limits<double>::max();
+    const struct { double bpm; double ppq; } cases[] = {
+        { 1.0e12, 0.0 }, { 1.0e300, 3.0 }, { big, 0.0 }, { 120.0, 1.0e300 }, { 1.0e9, -1.0e200 }, { 1.0e-300, 2.0 },
+    };
+
+    Pattern line;
+    line.bars = 1;
+    line.lengthTicks = 3840;
+    for (int s = 0; s < 16; ++s)
+        line.notes.push_back (note (s * 240, 200, 36 + s));
+
+    for (const auto& c : cases)
+    {
+        Host host;
+        host.bpm = c.bpm;
+        const auto capacity = host.events.capacity();
+
+        for (int b = 0; b < 8; ++b)
+            host.block (line, true, c.ppq + b * 0.25, 512, 0);
+
+        EXPECT_EQ (host.events.capacity(), capacity) << c.bpm;
+        int held = 0;
+        for (bool h : host.state.heldNotes)
+            held += h ? 1 : 0;
+        EXPECT_EQ (held, host.state.heldCount) << c.bpm;
+        EXPECT_TRUE (std::isfinite (host.state.playheadFraction)) << c.bpm;
+
+        const auto stop = host.block (line, false, 0.0, 512, 0);
+        EXPECT_EQ ((int) stop.size(), held) << c.bpm;
+        EXPECT_EQ (host.state.heldCount, 0) << c.bpm;
+    }
 }
 
 TEST (LiveMidiRenderer, HugeBlocksAcrossManyLoopsStayWithinTheReservedRoom)

@@ -114,7 +114,8 @@ public:
         return line;
     }
 
-    double tempo() const { return LiveMidiOutput::effectiveTempo (bpm.value_or (0.0)); }
+    /** The host's own tempo, at which its positions advance (126 for a host that reports none). */
+    double tempo() const { return bpm.value_or (126.0); }
     double samplesPerQuarter() const { return sampleRate * 60.0 / tempo(); }
     double ticksPerSample() const { return 960.0 / samplesPerQuarter(); }
     double ppq() const { return (double) songSample / samplesPerQuarter(); }

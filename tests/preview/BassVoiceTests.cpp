@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace zabo;
 
@@ -164,4 +165,119 @@ TEST (BassVoice, TheLastSamplesOfTheFileFadeOutLinearly)
         ASSERT_EQ (out[(size_t) i], 0.0f) << i;
 
     EXPECT_TRUE (rig.voice.isSounding());   // still sounding until the note is released
+}
+
+namespace
+{
+
+/** A stereo sound with some movement in it, so every stage of the voice shows in the output. */
+BassSample movingStereoSample (int length)
+{
+    BassSample s;
+    s.samples.setSize (2, length);
+
+    for (int i = 0; i < length; ++i)
+    {
+        s.samples.setSample (0, i, (float) std::sin (i * 0.031) * 0.6f);
+        s.samples.setSample (1, i, (float) std::sin (i * 0.017 + 1.0) * 0.5f);
+    }
+
+    s.sampleRate = 44100.0;
+    s.rootNote = 36;
+    return s;
+}
+
+/** FNV-1a over the bit patterns of both output channels of a scripted performance: notes,
+    a slide, a note cut by the next, releases, in runs of odd lengths. */
+uint64_t renderFingerprint (BassVoice& voice)
+{
+    juce::AudioBuffer<float> buffer (2, 48000);
+    buffer.clear();
+
+    const struct { int at; int pitch; float velocity; bool slide; bool accent; bool off; } script[] = {
+        { 0, 36, 0.8f, false, false, false },     { 3001, 43, 0.9f, true, true, false },
+        { 7777, 0, 0.0f, false, false, true },    { 9000, 48, 0.5f, false, false, false },
+        { 9500, 31, 1.0f, false, true, false },   { 20011, 55, 0.7f, true, false, false },
+        { 30000, 0, 0.0f, false, false, true },   { 30100, 24, 0.6f, false, false, false },
+        { 41234, 0, 0.0f, false, false, true },
+    };
+
+    int cursor = 0;
+
+    for (const auto& e : script)
+    {
+        voice.render (buffer, cursor, e.at - cursor);
+        cursor = e.at;
+
+        if (e.off)
+            voice.noteOff();
+        else
+            voice.noteOn (e.pitch, e.velocity, e.slide, e.accent);
+    }
+
+    voice.render (buffer, cursor, buffer.getNumSamples() - cursor);
+
+    uint64_t hash = 1469598103934665603ull;
+
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            uint32_t bits = 0;
+            const auto value = buffer.getSample (c, i);
+            std::memcpy (&bits, &value, sizeof (bits));
+
+            for (int b = 0; b < 4; ++b)
+            {
+                hash ^= (bits >> (8 * b)) & 0xffu;
+                hash *= 1099511628211ull;
+            }
+        }
+    }
+
+    return hash;
+}
+
+} // namespace
+
+TEST (BassVoice, RendersExactlyAsItAlwaysHas)
+{
+    // Fingerprints of the output with the preview's fixed settings and with a moving, key-tracked,
+    // driven filter and a shelf, at two rates: caching the filter's coefficients must not change
+    // a single bit of it.
+    const auto stereo = movingStereoSample (60000);
+    auto mono = stereo;
+    mono.samples.setSize (1, mono.samples.getNumSamples(), true);
+
+    const struct { double rate; bool moving; bool oneChannel; uint64_t expected; } cases[] = {
+        { 44100.0, false, false, 18329503617943945294ull },
+        { 48000.0, false, false, 16371446981921488827ull },
+        { 44100.0, true,  false, 11721259911470633796ull },
+        { 48000.0, true,  false, 2868277448441375408ull },
+        { 44100.0, false, true,  9792159814668109871ull },
+        { 44100.0, true,  true,  17462076780781584807ull },
+    };
+
+    for (const auto& c : cases)
+    {
+        // Prepared twice, as after a host changed its setup: the first preparation's ramps are
+        // then settled, so the fingerprint does not hang on how the voice was constructed.
+        BassVoice voice;
+        voice.prepare (44100.0);
+        voice.prepare (c.rate);
+        voice.applyPreviewSettings();
+        voice.setGain (1.0f);
+
+        if (c.moving)
+        {
+            voice.setFilter (900.0f, 0.4f, 0.6f, 0.5f);
+            voice.setFilterEnvelope (5.0f, 300.0f, 0.3f, 80.0f);
+            voice.setDrive (0.3f);
+            voice.setEq (4.0f);
+        }
+
+        voice.setSample (c.oneChannel ? &mono : &stereo);
+        EXPECT_EQ (renderFingerprint (voice), c.expected) << c.rate << (c.moving ? " moving" : " preview")
+                                                          << (c.oneChannel ? ", one channel" : "");
+    }
 }

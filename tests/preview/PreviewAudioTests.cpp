@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace zabo;
 using zabo::test::FakePlayHead;
@@ -189,6 +190,42 @@ TEST (PreviewAudio, WhatEndsASoundingNoteEndsItsSound)
     }
 }
 
+TEST (PreviewAudio, TheSameLinePublishedAgainLeavesTheNoteSounding)
+{
+    // A regenerate with unchanged inputs (after applying a roll, loading a file, restoring a
+    // state) publishes the same notes again: the long note from beat 2 must sound on at its full
+    // level to its end, also when only the kept-note mark of a note changed.
+    const Pattern heard = line (1, { note (960, 2880, 36) });
+    Pattern pinned = heard;
+    pinned.notes[0].pinned = true;
+
+    for (const Pattern* again : std::initializer_list<const Pattern*> { &heard, &pinned })
+    {
+        PreviewRig rig (44100.0, 512, heard);
+        rig.play();
+        const auto before = rig.render (21504);
+        const auto level = std::abs (before.back());
+        ASSERT_GT (level, 0.0f);
+
+        rig.proc.publishPattern (*again);
+        const auto after = rig.render (40000);     // the note lasts until about sample 84000
+
+        float quietest = 1.0f;
+
+        for (size_t i = 0; i < after.size(); i += 441)
+        {
+            float peak = 0.0f;
+
+            for (size_t k = i; k < std::min (after.size(), i + 441); ++k)
+                peak = std::max (peak, std::abs (after[k]));
+
+            quietest = std::min (quietest, peak);
+        }
+
+        EXPECT_GT (quietest, 0.05f) << (again == &pinned ? "pinned mark" : "identical");
+    }
+}
+
 TEST (PreviewAudio, MuteFadesSmoothlyWithinFiveMilliseconds)
 {
     // 48 kHz, 64-sample blocks: 5 ms is 240 samples, so the gain falls by 64/240 per block and
@@ -360,27 +397,47 @@ TEST (PreviewTransport, PlayRequestFollowsTheHostAndTheUser)
 
 TEST (PreviewTransport, TempoAndPlayheadComeFromTheHostWhenItHasThem)
 {
-    // The host's tempo is stored as reported and used when it lies within 20 to 400 BPM; the
-    // play head after one 512-sample block from quarter note 2 of a one-bar line.
-    const struct { std::optional<double> bpm; double storedBpm; double usedBpm; } cases[] = {
-        { 90.0, 90.0, 90.0 }, { 500.0, 500.0, 126.0 }, { std::nullopt, 126.0, 126.0 },
+    // The host's tempo is stored as reported. Following the playing host, the preview runs at
+    // that tempo whatever it is (its positions come at it); on its own clock it keeps to 20 to
+    // 400 BPM. The play head after one 512-sample block from quarter note 2 of a one-bar line
+    // (from tick 0 when not following).
+    const struct { std::optional<double> bpm; bool follow; double storedBpm; double usedBpm; } cases[] = {
+        { 90.0, true, 90.0, 90.0 }, { 500.0, true, 500.0, 500.0 }, { 19.0, true, 19.0, 19.0 },
+        { 401.0, true, 401.0, 401.0 }, { std::nullopt, true, 126.0, 126.0 }, { 0.0, true, 0.0, 126.0 },
+        { 500.0, false, 500.0, 126.0 }, { 90.0, false, 90.0, 90.0 },
     };
 
     for (const auto& c : cases)
     {
+        SCOPED_TRACE ((c.bpm ? std::to_string (*c.bpm) : std::string ("no")) + " BPM" + (c.follow ? ", following" : ""));
         PreviewRig rig (44100.0, 512, line (1, { note (0, 480, 36) }));
         FakePlayHead head;
         head.bpm = c.bpm;
         head.playing = true;
         head.ppq = 2.0;
         rig.proc.setPlayHead (&head);
+        rig.proc.setFollowProject (c.follow);
+
+        if (! c.follow)
+            rig.play();
+
         rig.render (512);
 
         EXPECT_EQ (rig.proc.hostBpm.load(), c.storedBpm);
         EXPECT_EQ (rig.proc.previewSequencer.tempo, c.usedBpm);
         EXPECT_TRUE (rig.proc.previewRunning.load());
-        const auto expected = (1920.0 + 512.0 * c.usedBpm / 60.0 * 960.0 / 44100.0) / 3840.0;
+        const auto expected = ((c.follow ? 1920.0 : 0.0) + 512.0 * c.usedBpm / 60.0 * 960.0 / 44100.0) / 3840.0;
         EXPECT_NEAR (rig.proc.playheadFraction.load(), expected, 1e-6);
+
+        // Following, the next block joins on without a relocation: the held note is not cut.
+        if (c.follow)
+        {
+            head.ppq += 512.0 * c.usedBpm / 60.0 / 44100.0;
+            rig.render (512);
+            EXPECT_TRUE (rig.proc.previewSequencer.locked);
+            EXPECT_NEAR (rig.proc.playheadFraction.load(), expected + 512.0 * c.usedBpm / 60.0 * 960.0 / 44100.0 / 3840.0, 1e-6);
+        }
+
         rig.proc.setPlayHead (nullptr);
     }
 }
@@ -419,4 +476,102 @@ TEST (PreviewTransport, MuteGainMovesAFullFadeIn5Milliseconds)
 
         EXPECT_EQ (rig.proc.muteGain, 1.0f);
     }
+}
+
+TEST (PreviewAudio, RendersBassAndDrumsExactlyAsTheyAlwaysHave)
+{
+    // Fingerprints (FNV-1a over the bits of both channels) of eight seconds of a busy line with
+    // slides, accents and swung drums, at two rates and block sizes: making the voice and the
+    // groove cheaper must not change a single bit of what they render.
+    const struct { double rate; int block; uint64_t expected; } cases[] = {
+        { 44100.0, 512, 12782952310121990367ull },
+        { 48000.0, 333, 4075870022002400291ull },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto busy = zabo::test::everyStepLine (2);
+
+        for (size_t i = 0; i < busy.notes.size(); ++i)
+        {
+            auto& n = busy.notes[i];
+            n.velocity = 60 + (int) (i * 37 % 68);
+            n.slide = i % 5 == 3;
+            n.lengthTicks = i % 3 == 0 ? 300 : 120;     // some run legato into the next
+        }
+
+        // Prepared twice, as after a host changed its setup, so the first preparation's ramps
+        // are settled and the fingerprint does not hang on how the processor was constructed.
+        PreviewRig rig (c.rate, c.block, busy);
+        rig.proc.prepareToPlay (c.rate, c.block);
+        rig.set ("swing", 0.4f);
+        rig.set ("sound", 2.0f);
+        rig.proc.setDrumsEnabled (true);
+        rig.play();
+
+        uint64_t hash = 1469598103934665603ull;
+        juce::AudioBuffer<float> buffer (2, c.block);
+        juce::MidiBuffer midi;
+
+        for (int done = 0; done < (int) (c.rate * 8.0); done += c.block)
+        {
+            rig.proc.processBlock (buffer, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                for (int i = 0; i < c.block; ++i)
+                {
+                    const auto value = buffer.getSample (ch, i);
+                    uint32_t bits = 0;
+                    std::memcpy (&bits, &value, sizeof (bits));
+                    hash = (hash ^ bits) * 1099511628211ull;
+                }
+            }
+        }
+
+        EXPECT_EQ (hash, c.expected) << c.rate;
+    }
+}
+
+TEST (PreviewAudio, BlocksBeforePrepareToPlaySoundAsPreparedAt44100)
+{
+    // Some hosts (the standalone wrapper among them) may process before preparing: the voice must
+    // already be ready, with the preview's own settings, not render through unprepared state.
+    const auto busy = zabo::test::everyStepLine (1);
+
+    const auto renderBoth = [&busy] (bool prepare)
+    {
+        ZaboAudioProcessor proc;
+
+        if (prepare)
+            proc.prepareToPlay (44100.0, 512);
+
+        proc.publishPattern (busy);
+        proc.previewPlayRequest.store (true);
+
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < 200; ++b)
+        {
+            proc.processBlock (buffer, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                out.insert (out.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + 512);
+        }
+
+        return out;
+    };
+
+    const auto unprepared = renderBoth (false);
+    const auto prepared = renderBoth (true);
+
+    ASSERT_EQ (unprepared.size(), prepared.size());
+    EXPECT_GT (*std::max_element (prepared.begin(), prepared.end()), 0.1f);
+
+    // Equal but for the first 12 ms of the first note, where a freshly prepared voice still
+    // ramps its sustain level in (a fraction of a percent).
+    for (size_t i = 0; i < prepared.size(); ++i)
+        ASSERT_NEAR (unprepared[i], prepared[i], 0.003f) << "sample " << i % 512 << " of block " << i / 1024;
 }

@@ -96,7 +96,7 @@ Recorded run (const TimingCase& c)
         seq.sync = c.follow;
         seq.hostPlaying = c.follow;
         seq.hostPpq = c.hostPpq + b0 * c.bpm / 60.0 / c.rate + (c.hostJumpAt >= 0 && b0 >= c.hostJumpAt ? c.jumpBy : 0.0);
-        seq.followLine (current, notes);
+        seq.followLine (&current == &c.second ? 2u : 1u, notes);
 
         seq.processInRuns (current, n, notes, drums, [&] (int runStart, int)
         {
@@ -351,6 +351,24 @@ TEST (PreviewSequencer, TempoOutsideTwentyToFourHundredIsReplacedBy126)
 
     for (const auto& c : cases)
         EXPECT_EQ (previewTempoFor (c.bpm), c.expected) << c.bpm;
+}
+
+TEST (PreviewSequencer, AFollowedHostTempoIsUsedWheneverItIsFiniteAndAboveZero)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct { double bpm, expected; } cases[] = {
+        { 120.0, 120.0 }, { 19.0, 19.0 }, { 401.0, 401.0 }, { 0.25, 0.25 }, { 5000.0, 5000.0 },
+        { 0.0, 126.0 }, { -120.0, 126.0 }, { nan, 126.0 }, { inf, 126.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (followedTempoFor (c.bpm), c.expected) << c.bpm;
+
+        PreviewSequencer seq;
+        seq.setFollowedTempo (c.bpm);
+        EXPECT_EQ (seq.tempo, c.expected) << c.bpm;
+    }
 }
 
 TEST (PreviewSequencer, StopEndsTheHeldNoteAndReturnsToTheStart)

@@ -70,7 +70,8 @@ TEST (Processor, IdentityOfEachBuild)
     EXPECT_TRUE (p.hasEditor());
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_TRUE (p.getProgramName (0).isEmpty());
+    // Hosts and validators list the one program by its name: it must have one.
+    EXPECT_EQ (p.getProgramName (0), "Default");
     EXPECT_EQ (p.getBusCount (true), 0);
     ASSERT_EQ (p.getBusCount (false), 1);
     EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
@@ -581,8 +582,17 @@ TEST (SortAndTrimNotes, Cases)
           { { 0, 2000, 40, 90 }, { 960, 100, 40, 90 }, { 480, 10, 40, 90 } },
           { { 0, 479, 40, 90 }, { 480, 10, 40, 90 }, { 960, 100, 40, 90 } } },
         { "at least one tick",
-          { { 0, 100, 40, 90 }, { 1, 100, 40, 90 }, { 1, 50, 40, 90 } },
-          { { 0, 1, 40, 90 }, { 1, 1, 40, 90 }, { 1, 50, 40, 90 } } },
+          { { 0, 100, 40, 90 }, { 1, 100, 40, 90 }, { 2, 50, 40, 90 } },
+          { { 0, 1, 40, 90 }, { 1, 1, 40, 90 }, { 2, 50, 40, 90 } } },
+        { "one pitch on one tick keeps the longest note",
+          { { 4320, 15, 44, 90 }, { 4320, 474, 44, 100 } },
+          { { 4320, 474, 44, 100 } } },
+        { "of equal ones the first in start order",
+          { { 960, 200, 44, 70 }, { 0, 10, 44, 90 }, { 960, 200, 44, 80 }, { 960, 100, 44, 60 } },
+          { { 0, 10, 44, 90 }, { 960, 200, 44, 70 } } },
+        { "other pitches on the tick stay, the kept note is trimmed",
+          { { 0, 500, 40, 90 }, { 0, 600, 43, 90 }, { 0, 15, 40, 90 }, { 240, 100, 40, 90 } },
+          { { 0, 239, 40, 90 }, { 0, 600, 43, 90 }, { 240, 100, 40, 90 } } },
         { "lengths near the 32-bit limit do not overflow",
           { { big - 10, big, 40, 90 }, { big - 5, big, 40, 90 } },
           { { big - 10, 4, 40, 90 }, { big - 5, big, 40, 90 } } },
@@ -594,4 +604,32 @@ TEST (SortAndTrimNotes, Cases)
         sortAndTrimNotes (notes);
         EXPECT_EQ (notes, c.expected) << c.name;
     }
+}
+
+TEST (SortAndTrimNotes, AGeneratedLineWithOnePitchTwiceOnATickPlaysOneNote)
+{
+    // MIN DEEP TECH at its defaults with seed 8 writes pitch 44 twice at tick 4320 (15 and 474
+    // ticks); the generator's line keeps both, what is played and dragged keeps the long one.
+    GeneratorParams params;
+    params.genre = 2;
+    params.seed = 8;
+    const auto line = BasslineGenerator::generate (params);
+
+    const auto at4320 = [] (const std::vector<GeneratedNote>& notes)
+    {
+        std::vector<int32_t> lengths;
+
+        for (const auto& n : notes)
+            if (n.startTick == 4320 && n.pitch == 44)
+                lengths.push_back (n.lengthTicks);
+
+        return lengths;
+    };
+
+    ASSERT_EQ (at4320 (line.notes), (std::vector<int32_t> { 15, 474 }));
+
+    auto played = line.notes;
+    sortAndTrimNotes (played);
+    EXPECT_EQ (at4320 (played), (std::vector<int32_t> { 474 }));
+    EXPECT_EQ (played.size(), line.notes.size() - 1);
 }
