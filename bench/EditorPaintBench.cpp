@@ -21,6 +21,14 @@
 #include <memory>
 #include <vector>
 
+namespace juce
+{
+    // JUCE's own wait-for-the-next-event step of the message loop (juce_events, Linux): the bench
+    // waits in it as an application's loop does, not in runDispatchLoopUntil's 1 ms polling,
+    // which would cost more than the windows being measured.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace
 {
     // JUCE installs its X error handler only inside a JUCEApplication; without it the first
@@ -52,15 +60,25 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
+    /** Wakes the loop now and then so that a window that asks for nothing still lets the
+        measurement end on time. */
+    struct WakeUp : juce::Timer
+    {
+        WakeUp()                          { startTimer (100); }
+        ~WakeUp() override                { stopTimer(); }
+        void timerCallback() override     {}
+    };
+
     /** The process's CPU time over a fixed wall time with the message loop running, as a
         percentage of one core. */
     double cpuShare (double seconds)
     {
+        WakeUp wakeUp;
         const auto cpu0 = processCpuSeconds();
         const auto wall0 = wallSeconds();
 
         while (wallSeconds() - wall0 < seconds)
-            pump (20);
+            juce::dispatchNextMessageOnSystemQueue (false);
 
         return 100.0 * (processCpuSeconds() - cpu0) / (wallSeconds() - wall0);
     }
@@ -157,7 +175,7 @@ namespace
            #else
             processor.hostPlaying.store (true);
            #endif
-            startTimer (10);
+            startTimer (33);
         }
 
         void stop()

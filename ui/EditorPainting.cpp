@@ -8,7 +8,10 @@
 #include "generator/Vocabulary.h"
 #include "ui/Fonts.h"
 
+#include <BinaryData.h>
+
 #include <cmath>
+#include <vector>
 
 namespace zabo
 {
@@ -47,6 +50,86 @@ namespace
         g.setColour (cardOutline);
         g.drawRoundedRectangle ({ x + 0.5f, y + 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f) }, 4.0f, 1.0f);
     }
+}
+
+namespace
+{
+    /** The grain image, decoded once per process, and the backgrounds rendered from it. Lives
+        until JUCE shuts down; used on the message thread only. */
+    class PanelBackgroundCache : public juce::DeletedAtShutdown
+    {
+    public:
+        PanelBackgroundCache() = default;
+        ~PanelBackgroundCache() override   { clearSingletonInstance(); }
+
+        juce::Image get (int width, int height, float pixelScale, juce::Colour bg)
+        {
+            for (const auto& entry : entries)
+                if (entry.width == width && entry.height == height && entry.pixelScale == pixelScale && entry.bg == bg)
+                    return entry.image;
+
+            if (! grainLoaded)
+            {
+                grain = juce::ImageFileFormat::loadFrom (BinaryData::grain_overlay_png, BinaryData::grain_overlay_pngSize);
+                grainLoaded = true;
+            }
+
+            // Three sizes in two themes; an odd display scale could add more, so the oldest goes.
+            if (entries.size() >= 8)
+                entries.erase (entries.begin());
+
+            entries.push_back ({ width, height, pixelScale, bg, render (width, height, pixelScale, bg) });
+            return entries.back().image;
+        }
+
+        JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (PanelBackgroundCache)
+
+    private:
+        juce::Image render (int w, int h, float pixelScale, juce::Colour bg) const
+        {
+            juce::Image image (juce::Image::ARGB, juce::jmax (1, (int) std::ceil ((float) w * pixelScale)),
+                               juce::jmax (1, (int) std::ceil ((float) h * pixelScale)), false);
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (pixelScale));
+
+            g.fillAll (bg);
+
+            juce::ColourGradient gradient (bg.brighter (0.1f), 0.0f, 0.0f, bg.darker (0.1f), 0.0f, (float) h, false);
+            gradient.addColour (0.45, bg);
+            g.setGradientFill (gradient);
+            g.fillRect (0, 0, w, h);
+
+            if (grain.isValid())
+            {
+                g.setOpacity (0.055f);
+                g.drawImage (grain, juce::Rectangle<float> (0.0f, 0.0f, (float) w, (float) h),
+                             juce::RectanglePlacement::fillDestination);
+            }
+
+            return image;
+        }
+
+        struct Entry
+        {
+            int width, height;
+            float pixelScale;
+            juce::Colour bg;
+            juce::Image image;
+        };
+
+        juce::Image grain;
+        bool grainLoaded = false;
+        std::vector<Entry> entries;
+
+        JUCE_DECLARE_NON_COPYABLE (PanelBackgroundCache)
+    };
+
+    JUCE_IMPLEMENT_SINGLETON (PanelBackgroundCache)
+}
+
+juce::Image renderedPanelBackground (int width, int height, float pixelScale, juce::Colour bg)
+{
+    return PanelBackgroundCache::getInstance()->get (width, height, pixelScale, bg);
 }
 
 juce::String seedCardSummary (int numNotes, int key, int scale)
@@ -91,21 +174,14 @@ void ZaboAudioProcessorEditor::paintContent (juce::Graphics& g)
     const auto h = content.getHeight();
     const auto colours = panelColours();
 
-    // Background: plain, gradient, grain.
-    g.fillAll (colours.bg);
+    // Background: plain, gradient, grain, rendered once per size and theme (the rescaled grain is
+    // by far the dearest thing the panel paints, and the play head repaints under it 30 times a
+    // second). The image is made at the context's pixel scale, so drawing it back is a plain copy.
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-    juce::ColourGradient gradient (colours.bg.brighter (0.1f), 0.0f, 0.0f, colours.bg.darker (0.1f), 0.0f, (float) h, false);
-    gradient.addColour (0.45, colours.bg);
-    g.setGradientFill (gradient);
-    g.fillRect (0, 0, w, h);
-
-    if (background.isValid())
-    {
-        g.setOpacity (0.055f);
-        g.drawImage (background, juce::Rectangle<float> (0.0f, 0.0f, (float) w, (float) h),
-                     juce::RectanglePlacement::fillDestination);
-        g.setOpacity (1.0f);
-    }
+    if (w >= 1 && h >= 1 && pixelScale > 0.0f)
+        g.drawImageTransformed (renderedPanelBackground (w, h, pixelScale, colours.bg),
+                                juce::AffineTransform::scale (1.0f / pixelScale));
 
     // Header geometry: a left column for the title, the rest for the seed card.
     const auto headerHeight = juce::jmin (h, 112);

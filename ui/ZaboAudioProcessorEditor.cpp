@@ -6,7 +6,6 @@
 #include "ui/DragFolder.h"
 #include "ui/Fonts.h"
 
-#include <BinaryData.h>
 
 namespace zabo
 {
@@ -102,8 +101,6 @@ ZaboAudioProcessorEditor::ZaboAudioProcessorEditor (ZaboAudioProcessor& p)
     pianoRoll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
 
     setLookAndFeel (&lookAndFeel);
-
-    background = juce::ImageCache::getFromMemory (BinaryData::grain_overlay_png, BinaryData::grain_overlay_pngSize);
 
     purgeOldDragFiles();
 

@@ -45,6 +45,11 @@ juce::String stripPrivatePrefix (const juce::String& path);
 void drawLogoText (juce::Graphics&, const juce::String& text, const juce::Font&, juce::Rectangle<int> area,
                    juce::Justification, float strokeThickness, float angleDegrees);
 
+/** The panel's background (plain colour, gradient, grain) for a panel of width x height drawn at
+    pixelScale device pixels per panel pixel: an image of the device pixels, made on the first
+    request and kept for the process. Message thread only. */
+juce::Image renderedPanelBackground (int width, int height, float pixelScale, juce::Colour bg);
+
 /** The panel size s limited to 0.75..1.25, and the editor size it gives (760 s x 672 s, rounded). */
 float limitPanelScale (float scale) noexcept;
 juce::Rectangle<int> editorBoundsForScale (float scale);
@@ -204,7 +209,6 @@ public:
     std::vector<std::unique_ptr<LcdSelector>> selectors;
     Knob* densityKnob = nullptr;
     std::unique_ptr<LcdSelector> styleSelector;
-    juce::Image background;
 
 private:
     void addKnob (const juce::String& parameterId, const juce::String& caption, const juce::String& tooltip);
