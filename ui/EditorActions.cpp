@@ -32,6 +32,12 @@ void ZaboAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster* 
 
 bool ZaboAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
+    if (key.getKeyCode() == juce::KeyPress::escapeKey && settingsPanel != nullptr && settingsPanel->isVisible())
+    {
+        onSettingsClose();
+        return true;
+    }
+
    #if ZABO_STANDALONE_BUILD
     const auto mods = key.getModifiers();
 
@@ -56,6 +62,28 @@ void ZaboAudioProcessorEditor::parentHierarchyChanged()
 {
     if (isShowing())
         grabKeyboardFocus();
+
+    takeFocusWhenWindowFocused();
+}
+
+void ZaboAudioProcessorEditor::takeFocusWhenWindowFocused()
+{
+   #if ZABO_STANDALONE_BUILD
+    // Only once the window itself holds the system's focus: grabbing it before would take it
+    // from whatever the user works in. (In a host the keys belong to the host's transport.)
+    if (! startupFocusPending || ! isShowing())
+        return;
+
+    auto* peer = getPeer();
+
+    if (peer == nullptr || ! peer->isFocused())
+        return;
+
+    if (! hasKeyboardFocus (true))
+        grabKeyboardFocus();
+
+    startupFocusPending = ! hasKeyboardFocus (true);
+   #endif
 }
 
 //==============================================================================

@@ -266,16 +266,14 @@ void ZaboAudioProcessorEditor::paintContent (juce::Graphics& g)
 
     paintVaryRow (g);
 
-    // While a file is dragged over the window; the children paint over it.
+    // While a file is dragged over the window; the children paint over it, and the text is the
+    // drop hint's, over the piano roll.
     if (dropHighlight)
     {
         g.setColour (juce::Colour (0x1adc9636));
         g.fillRect (0, 0, w, h);
         g.setColour (accent);
         g.drawRect (juce::Rectangle<float> (6.0f, 6.0f, (float) juce::jmax (w - 12, 0), (float) juce::jmax (h - 12, 0)), 2.0f);
-        g.setFont (krv::Fonts::bold (15.0f));
-        g.drawText ("DROP A MIDI FILE TO VARY IT", juce::Rectangle<int> (0, 0, w, juce::jmax (h - h / 3, 0)),
-                    juce::Justification::centred, true);
     }
 
    #if ! ZABO_STANDALONE_BUILD

@@ -67,6 +67,10 @@ juce::PopupMenu LcdSelector::buildChoiceMenu() const
 {
     juce::PopupMenu menu;
 
+    // The menu's window has no parent, so it would take JUCE's default look; it takes the one
+    // this selector draws with (the editor's).
+    menu.setLookAndFeel (&getLookAndFeel());
+
     if (param == nullptr)
         return menu;
 

@@ -47,6 +47,30 @@ ZaboAudioProcessorEditor::Content::~Content() = default;
 void ZaboAudioProcessorEditor::Content::paint (juce::Graphics& g)   { owner.paintContent (g); }
 void ZaboAudioProcessorEditor::Content::resized()                   { owner.layoutContent(); }
 
+ZaboAudioProcessorEditor::DropHint::DropHint (ZaboAudioProcessorEditor& ownerEditor)
+    : owner (ownerEditor)
+{
+    setInterceptsMouseClicks (false, false);
+    setWantsKeyboardFocus (false);
+}
+
+ZaboAudioProcessorEditor::DropHint::~DropHint() = default;
+
+void ZaboAudioProcessorEditor::DropHint::paint (juce::Graphics& g)
+{
+    if (! owner.dropHighlight)
+        return;
+
+    // A card of its own, so the text stays legible over notes of the same accent colour.
+    const auto r = getLocalBounds().toFloat().reduced (0.5f);
+    g.setColour (juce::Colour (cardFill));
+    g.fillRoundedRectangle (r, 4.0f);
+    g.setColour (juce::Colour (accent));
+    g.drawRoundedRectangle (r, 4.0f, 1.6f);
+    g.setFont (krv::Fonts::bold (15.0f));
+    g.drawText (text, getLocalBounds(), juce::Justification::centred, true);
+}
+
 ZaboAudioProcessorEditor::SeedHitArea::~SeedHitArea() = default;
 
 void ZaboAudioProcessorEditor::SeedHitArea::mouseUp (const juce::MouseEvent& e)
@@ -79,6 +103,7 @@ ZaboAudioProcessorEditor::ZaboAudioProcessorEditor (ZaboAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       processorRef (p),
       content (*this),
+      dropHint (*this),
       rollButton ("ZABO"),
      #if ZABO_STANDALONE_BUILD
       previewButton ("PREVIEW"),
@@ -111,6 +136,7 @@ ZaboAudioProcessorEditor::ZaboAudioProcessorEditor (ZaboAudioProcessor& p)
     pianoRoll.onNoteClicked = [this] (const GeneratedNote& note) { onNoteClicked (note); };
     pianoRoll.onClearPinsClicked = [this] { onClearPinsClicked(); };
     content.addAndMakeVisible (pianoRoll);
+    content.addAndMakeVisible (dropHint);
 
     // The big roll button.
     rollButton.setColour (juce::TextButton::buttonColourId, juce::Colour (accent));
@@ -386,6 +412,7 @@ void ZaboAudioProcessorEditor::layoutContent()
 
     const auto sourceMode = isInSourceMode();
     pianoRoll.setBounds (area.removeFromTop (sourceMode ? 142 : 176));
+    dropHint.setBounds (pianoRoll.getBounds().withSizeKeepingCentre (300, 40));
 
     if (sourceMode)
     {

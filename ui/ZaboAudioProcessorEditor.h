@@ -141,6 +141,23 @@ public:
         JUCE_DECLARE_NON_COPYABLE (Content)
     };
 
+    /** The drop overlay's text, over the piano roll where it can be seen (the panel's own
+        painting lies under the roll). Takes no clicks; paints only while a file is dragged over
+        the window, and the panel's repaint on entering and leaving repaints it too. */
+    class DropHint : public juce::Component
+    {
+    public:
+        explicit DropHint (ZaboAudioProcessorEditor&);
+        ~DropHint() override;
+        void paint (juce::Graphics&) override;
+
+        static constexpr const char* text = "DROP A MIDI FILE TO VARY IT";
+
+    private:
+        ZaboAudioProcessorEditor& owner;
+        JUCE_DECLARE_NON_COPYABLE (DropHint)
+    };
+
     class SeedHitArea : public juce::Component
     {
     public:
@@ -181,6 +198,7 @@ public:
     krv::KRVLookAndFeel lookAndFeel;
     Content content;
     PianoRoll pianoRoll;
+    DropHint dropHint;
     juce::TextButton rollButton;
    #if ZABO_STANDALONE_BUILD
     juce::TextButton previewButton;
@@ -249,6 +267,14 @@ private:
     void onSavedRollsClose();
     void onSavedRollPicked (const Roll&);
     void onSavedRollsChanged();
+
+    /** Until the editor has held the keyboard focus once: the window it opens in may show and
+        receive the focus some time after the editor joined it, and then hands the focus to its
+        own first control (the standalone's options button); the space key must work at once. */
+    void takeFocusWhenWindowFocused();
+   #if ZABO_STANDALONE_BUILD
+    bool startupFocusPending = true;
+   #endif
 
     bool shownDarkMode = false;     // the processor's darkMode this editor applied last
     float shownPanelScale = 1.0f;   // the processor's panelScale this editor applied last
