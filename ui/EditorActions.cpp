@@ -62,8 +62,6 @@ void ZaboAudioProcessorEditor::parentHierarchyChanged()
 {
     if (isShowing())
         grabKeyboardFocus();
-
-    takeFocusWhenWindowFocused();
 }
 
 void ZaboAudioProcessorEditor::takeFocusWhenWindowFocused()

@@ -256,13 +256,15 @@ EDITOR_TEST (EditorLook, TheSettingsOverlayClosesByGearEscapeAndOutsideClick)
 #if ZABO_STANDALONE_BUILD
 EDITOR_TEST (EditorLook, SpaceWorksAsSoonAsTheWindowShows)
 {
-    // The standalone's window: an options button of its own above the editor, shown after the
-    // editor joined it, then given the focus by the window manager.
+    // The standalone's window: a top-level window (which, as JUCE's do, takes the keyboard focus
+    // itself when the system gives it the focus) with an options button of its own above the
+    // editor, shown after the editor joined it, then given the focus by the window manager.
     ZaboAudioProcessor processor;
     std::unique_ptr<ZaboAudioProcessorEditor> editor (dynamic_cast<ZaboAudioProcessorEditor*> (processor.createEditor()));
     ASSERT_NE (editor, nullptr);
 
     juce::Component window;
+    window.setWantsKeyboardFocus (true);
     juce::TextButton options ("Options");
     window.addAndMakeVisible (options);
     window.addAndMakeVisible (*editor);
@@ -272,6 +274,11 @@ EDITOR_TEST (EditorLook, SpaceWorksAsSoonAsTheWindowShows)
     window.setTopLeftPosition (0, 0);
     window.addToDesktop (0);
     window.setVisible (true);
+
+    // A window manager maps the window later than JUCE shows it; when the system's focus
+    // arrives, JUCE hands it to the top-level window, not to the editor.
+    window.grabKeyboardFocus();
+    EXPECT_FALSE (editor->hasKeyboardFocus (false));
 
     auto* peer = window.getPeer();
     ASSERT_NE (peer, nullptr);
