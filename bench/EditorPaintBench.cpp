@@ -3,7 +3,9 @@
 //     33 ms) and while it is idle, against an empty JUCE window of the same size;
 //   - the time to open the editor (construct it, put it on the desktop, paint it once), cold (the
 //     first in the process) and warm, against an empty JUCE plug-in editor.
-// Run it under a virtual display: xvfb-run -a -s "-screen 0 1920x1200x24" <program> [seconds]
+// Run it under a virtual display: xvfb-run -a -s "-screen 0 1920x1200x24" <program> [seconds [idle|playing|open]]
+// With "idle" or "playing" it only holds the editor (at 100 %) in that state for the given time,
+// with "open" it opens and closes the editor for that time, for a profiler to look at.
 // HOME points at a temporary folder, so no saved rolls of the user are read or written.
 
 #include "processor/ZaboAudioProcessor.h"
@@ -219,6 +221,37 @@ int main (int argc, char** argv)
         const char* build = "ZABO FX (plug-in)";
        #endif
         std::printf ("Editor painting benchmark, %s, %.0f s per figure\n\n", build, seconds);
+
+        if (argc > 2)
+        {
+            const juce::String mode (argv[2]);
+            zabo::ZaboAudioProcessor processor;
+
+            if (mode == "open")
+            {
+                std::vector<double> times;
+                const auto end = wallSeconds() + seconds;
+
+                while (wallSeconds() < end)
+                    times.push_back (openOnce (processor));
+
+                std::printf ("open: %d times, median %.2f ms\n", (int) times.size(), median (times));
+                return 0;
+            }
+
+            std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+            show (*editor);
+            pump (300);
+            PlayheadDriver driver (processor);
+
+            if (mode == "playing")
+                driver.start();
+
+            std::printf ("%s: %.2f %% of a core\n", mode.toRawUTF8(), cpuShare (seconds));
+            driver.stop();
+            editor = nullptr;
+            return 0;
+        }
 
         // The first window of the process pays for the display connection; neither side should.
         {

@@ -164,7 +164,8 @@ void drawLogoText (juce::Graphics& g, const juce::String& text, const juce::Font
 //==============================================================================
 void ZaboAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    // Shows only where the panel does not reach.
+    // Shows only where the panel does not reach (the panel paints every pixel of its own area).
+    g.excludeClipRegion (content.getBoundsInParent());
     g.fillAll (panelColours().bg);
 }
 
