@@ -268,9 +268,10 @@ private:
     void onSavedRollPicked (const Roll&);
     void onSavedRollsChanged();
 
-    /** Until the editor has held the keyboard focus once: the window it opens in may show and
-        receive the focus some time after the editor joined it, and then hands the focus to its
-        own first control (the standalone's options button); the space key must work at once. */
+    /** Until the editor has held the keyboard focus once in a focused window: the window it
+        opens in may be mapped and focused by the system some time after it was shown, and then
+        keeps the focus itself (or gives it to its first control); the space key must work at
+        once. */
     void takeFocusWhenWindowFocused();
    #if ZABO_STANDALONE_BUILD
     bool startupFocusPending = true;
