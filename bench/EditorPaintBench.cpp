@@ -133,12 +133,15 @@ namespace
         c.setVisible (true);
     }
 
+    struct OpenTime { double construct, total; };
+
     /** Open one editor as a host does (construct, show, paint once) and close it again; returns
-        the milliseconds until the first paint is done. */
-    double openOnce (juce::AudioProcessor& processor)
+        the milliseconds until it is constructed and until the first paint is done. */
+    OpenTime openOnce (juce::AudioProcessor& processor)
     {
         const auto t0 = wallSeconds();
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        const auto constructed = (wallSeconds() - t0) * 1000.0;
         show (*editor);
 
         if (auto* peer = editor->getPeer())
@@ -148,20 +151,24 @@ namespace
         pump (30);
         editor = nullptr;
         pump (30);
-        return elapsed;
+        return { constructed, elapsed };
     }
 
-    struct OpeningTimes { double cold, warm; };
+    struct OpeningTimes { OpenTime cold, warm; };
 
     OpeningTimes openingTimes (juce::AudioProcessor& processor, int runs)
     {
         const auto cold = openOnce (processor);
-        std::vector<double> warm;
+        std::vector<double> construct, total;
 
         for (int i = 0; i < runs; ++i)
-            warm.push_back (openOnce (processor));
+        {
+            const auto t = openOnce (processor);
+            construct.push_back (t.construct);
+            total.push_back (t.total);
+        }
 
-        return { cold, median (warm) };
+        return { cold, { median (construct), median (total) } };
     }
 
     /** Moves the play head as the preview (standalone) or the host (plug-in) does: a two-bar
@@ -233,7 +240,7 @@ int main (int argc, char** argv)
                 const auto end = wallSeconds() + seconds;
 
                 while (wallSeconds() < end)
-                    times.push_back (openOnce (processor));
+                    times.push_back (openOnce (processor).total);
 
                 std::printf ("open: %d times, median %.2f ms\n", (int) times.size(), median (times));
                 return 0;
@@ -306,12 +313,18 @@ int main (int argc, char** argv)
             std::printf ("  editor at %3d %%   idle %6.2f %% (%.2f x empty)   playing %6.2f %%\n",
                          juce::roundToInt (f.scale * 100.0f), f.idle, plainIdle > 0.0 ? f.idle / plainIdle : 0.0, f.playing);
 
-        std::printf ("\nOpening an editor (construct, show, first paint), milliseconds\n");
-        std::printf ("  empty JUCE plug-in editor   cold %7.2f   warm median %7.2f\n", emptyTimes.cold, emptyTimes.warm);
-        std::printf ("  ZABO editor                 cold %7.2f   warm median %7.2f\n", zaboTimes.cold, zaboTimes.warm);
-        std::printf ("  ratio                       cold %7.2f   warm        %7.2f\n",
-                     emptyTimes.cold > 0.0 ? zaboTimes.cold / emptyTimes.cold : 0.0,
-                     emptyTimes.warm > 0.0 ? zaboTimes.warm / emptyTimes.warm : 0.0);
+        const auto ratio = [] (double a, double b)   { return b > 0.0 ? a / b : 0.0; };
+
+        for (const auto construction : { true, false })
+        {
+            const auto pick = [construction] (OpenTime t)   { return construction ? t.construct : t.total; };
+            std::printf (construction ? "\nConstructing an editor, milliseconds\n"
+                                      : "\nOpening an editor (construct, show, first paint), milliseconds\n");
+            std::printf ("  empty JUCE plug-in editor   cold %7.2f   warm median %7.2f\n", pick (emptyTimes.cold), pick (emptyTimes.warm));
+            std::printf ("  ZABO editor                 cold %7.2f   warm median %7.2f\n", pick (zaboTimes.cold), pick (zaboTimes.warm));
+            std::printf ("  ratio                       cold %7.2f   warm        %7.2f\n",
+                         ratio (pick (zaboTimes.cold), pick (emptyTimes.cold)), ratio (pick (zaboTimes.warm), pick (emptyTimes.warm)));
+        }
     }
 
     home.deleteRecursively();
