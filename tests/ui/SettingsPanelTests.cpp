@@ -626,6 +626,13 @@ TEST (SettingsPanelLinks, AddressesMakeUrlsTextsAndTooltips)
     EXPECT_EQ (built.siteLink.isEnabled(), juce::String (ZABO_WEBSITE_URL).isNotEmpty());
     EXPECT_EQ (built.supportLink.isEnabled(), juce::String (ZABO_SUPPORT_EMAIL).isNotEmpty());
     EXPECT_EQ (built.manualLink.isEnabled(), juce::String (ZABO_MANUAL_URL).isNotEmpty());
+
+    // No link points at the machine the program was built on (its source folder exists nowhere else).
+    const auto sourceFolder = juce::File (ZABO_TEST_DATA_DIR).getParentDirectory().getParentDirectory().getFullPathName();
+
+    for (auto* link : { &built.siteLink, &built.supportLink, &built.manualLink })
+        EXPECT_FALSE (juce::URL::removeEscapeChars (link->getURL().toString (false)).contains (sourceFolder))
+            << link->getURL().toString (false);
 }
 
 } // namespace
