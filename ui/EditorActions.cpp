@@ -10,6 +10,7 @@ namespace zabo
 ZaboAudioProcessorEditor::~ZaboAudioProcessorEditor()
 {
     stopTimer();
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     processorRef.changeBroadcaster.removeChangeListener (this);
 
     // The roll store outlives the editor; its callback points into this editor and must not
@@ -64,23 +65,26 @@ void ZaboAudioProcessorEditor::parentHierarchyChanged()
         grabKeyboardFocus();
 }
 
-void ZaboAudioProcessorEditor::takeFocusWhenWindowFocused()
+void ZaboAudioProcessorEditor::globalFocusChanged (juce::Component* focusedComponent)
 {
    #if ZABO_STANDALONE_BUILD
-    // Only once the window itself holds the system's focus: grabbing it before would take it
-    // from whatever the user works in. (In a host the keys belong to the host's transport.)
-    if (! startupFocusPending || ! isShowing())
+    // The focus has arrived in this editor's window, so the window holds the system's focus:
+    // the first time, the editor takes it from the window. Focus anywhere else is left alone
+    // (grabbing it then would take it from whatever the user works in).
+    if (! startupFocusPending || focusedComponent == nullptr || ! isShowing())
         return;
 
-    auto* peer = getPeer();
+    if (focusedComponent != this && ! isParentOf (focusedComponent))
+    {
+        if (focusedComponent->getTopLevelComponent() != getTopLevelComponent())
+            return;
 
-    if (peer == nullptr || ! peer->isFocused())
-        return;
-
-    if (! hasKeyboardFocus (true))
         grabKeyboardFocus();
+    }
 
     startupFocusPending = ! hasKeyboardFocus (true);
+   #else
+    juce::ignoreUnused (focusedComponent);    // in a host the keys belong to the host's transport
    #endif
 }
 

@@ -73,7 +73,6 @@ void ZaboAudioProcessorEditor::timerCallback()
 
     updateFollowProjectState();
     updateDragOctaveButtons();
-    takeFocusWhenWindowFocused();
    #else
     const auto playing = processorRef.hostPlaying.load (std::memory_order_relaxed);
     pianoRoll.setPlayhead (playing ? processorRef.playheadFraction.load (std::memory_order_relaxed) : -1.0f);

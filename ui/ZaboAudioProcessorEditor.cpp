@@ -300,6 +300,10 @@ ZaboAudioProcessorEditor::ZaboAudioProcessorEditor (ZaboAudioProcessor& p)
 
     processorRef.changeBroadcaster.addChangeListener (this);
 
+   #if ZABO_STANDALONE_BUILD
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+   #endif
+
     setDarkMode (processorRef.darkMode);
 
     for (size_t i = 0; i < settingsPanel->sizeButtons.size() && i < panelScales.size(); ++i)

@@ -64,7 +64,8 @@ int32_t seedFromTypedText (const juce::String& trimmedText);
 class ZaboAudioProcessorEditor : public juce::AudioProcessorEditor,
                                  public juce::FileDragAndDropTarget,
                                  public juce::ChangeListener,
-                                 public juce::Timer
+                                 public juce::Timer,
+                                 public juce::FocusChangeListener
 {
 public:
     static constexpr int panelWidth = 760;
@@ -97,6 +98,9 @@ public:
 
     // juce::Timer
     void timerCallback() override;
+
+    // juce::FocusChangeListener
+    void globalFocusChanged (juce::Component* focusedComponent) override;
 
     //==============================================================================
     void setPanelScale (float scale);
@@ -268,12 +272,10 @@ private:
     void onSavedRollPicked (const Roll&);
     void onSavedRollsChanged();
 
-    /** Until the editor has held the keyboard focus once in a focused window: the window it
-        opens in may be mapped and focused by the system some time after it was shown, and then
-        keeps the focus itself (or gives it to its first control); the space key must work at
-        once. */
-    void takeFocusWhenWindowFocused();
    #if ZABO_STANDALONE_BUILD
+    /** Until the editor has held the keyboard focus once: the window it opens in may be mapped
+        and focused by the system some time after it was shown, and then keeps the focus itself
+        (or gives it to its first control); the space key must work at once. */
     bool startupFocusPending = true;
    #endif
 
