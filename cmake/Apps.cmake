@@ -83,13 +83,16 @@ zabo_add_app_library(zabo_app_standalone "ZABO" 1
 zabo_add_app_library(zabo_app_plugin "ZABO FX" 0
     ${ZABO_PROCESSOR_SOURCES} ${ZABO_LIVEMIDI_SOURCES} ${ZABO_UI_SOURCES})
 
-# The settings panel's three links (HELP section). No address is built in: the site and support
-# links stay greyed out while their setting is empty; the manual defaults to this source tree's
-# README.
+# The settings panel's three links (HELP section). No address is built in: a link stays greyed
+# out while its setting is empty (a path of the build machine would open nothing anywhere else).
 set(ZABO_WEBSITE_URL "" CACHE STRING "The maker's web site shown in Settings > HELP (empty: link greyed out)")
 set(ZABO_SUPPORT_EMAIL "" CACHE STRING "Support mail address for Settings > HELP (empty: link greyed out)")
-set(ZABO_MANUAL_URL "file://${PROJECT_SOURCE_DIR}/README.md" CACHE STRING
+set(ZABO_MANUAL_URL "" CACHE STRING
     "Address of the user manual opened from Settings > HELP (empty: link greyed out)")
+# Build folders configured before kept the old default, a file:// path into this source tree.
+if(ZABO_MANUAL_URL STREQUAL "file://${PROJECT_SOURCE_DIR}/README.md")
+    set_property(CACHE ZABO_MANUAL_URL PROPERTY VALUE "")
+endif()
 
 foreach(target zabo_app_standalone zabo_app_plugin)
     target_compile_definitions(${target} PUBLIC

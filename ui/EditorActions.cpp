@@ -10,6 +10,7 @@ namespace zabo
 ZaboAudioProcessorEditor::~ZaboAudioProcessorEditor()
 {
     stopTimer();
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     processorRef.changeBroadcaster.removeChangeListener (this);
 
     // The roll store outlives the editor; its callback points into this editor and must not
@@ -32,6 +33,12 @@ void ZaboAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster* 
 
 bool ZaboAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
+    if (key.getKeyCode() == juce::KeyPress::escapeKey && settingsPanel != nullptr && settingsPanel->isVisible())
+    {
+        onSettingsClose();
+        return true;
+    }
+
    #if ZABO_STANDALONE_BUILD
     const auto mods = key.getModifiers();
 
@@ -56,6 +63,29 @@ void ZaboAudioProcessorEditor::parentHierarchyChanged()
 {
     if (isShowing())
         grabKeyboardFocus();
+}
+
+void ZaboAudioProcessorEditor::globalFocusChanged (juce::Component* focusedComponent)
+{
+   #if ZABO_STANDALONE_BUILD
+    // The focus has arrived in this editor's window, so the window holds the system's focus:
+    // the first time, the editor takes it from the window. Focus anywhere else is left alone
+    // (grabbing it then would take it from whatever the user works in).
+    if (! startupFocusPending || focusedComponent == nullptr || ! isShowing())
+        return;
+
+    if (focusedComponent != this && ! isParentOf (focusedComponent))
+    {
+        if (focusedComponent->getTopLevelComponent() != getTopLevelComponent())
+            return;
+
+        grabKeyboardFocus();
+    }
+
+    startupFocusPending = ! hasKeyboardFocus (true);
+   #else
+    juce::ignoreUnused (focusedComponent);    // in a host the keys belong to the host's transport
+   #endif
 }
 
 //==============================================================================

@@ -8,7 +8,10 @@
 #include "generator/Vocabulary.h"
 #include "ui/Fonts.h"
 
+#include <BinaryData.h>
+
 #include <cmath>
+#include <vector>
 
 namespace zabo
 {
@@ -49,6 +52,86 @@ namespace
     }
 }
 
+namespace
+{
+    /** The grain image, decoded once per process, and the backgrounds rendered from it. Lives
+        until JUCE shuts down; used on the message thread only. */
+    class PanelBackgroundCache : public juce::DeletedAtShutdown
+    {
+    public:
+        PanelBackgroundCache() = default;
+        ~PanelBackgroundCache() override   { clearSingletonInstance(); }
+
+        juce::Image get (int width, int height, float pixelScale, juce::Colour bg)
+        {
+            for (const auto& entry : entries)
+                if (entry.width == width && entry.height == height && entry.pixelScale == pixelScale && entry.bg == bg)
+                    return entry.image;
+
+            if (! grainLoaded)
+            {
+                grain = juce::ImageFileFormat::loadFrom (BinaryData::grain_overlay_png, BinaryData::grain_overlay_pngSize);
+                grainLoaded = true;
+            }
+
+            // Three sizes in two themes; an odd display scale could add more, so the oldest goes.
+            if (entries.size() >= 8)
+                entries.erase (entries.begin());
+
+            entries.push_back ({ width, height, pixelScale, bg, render (width, height, pixelScale, bg) });
+            return entries.back().image;
+        }
+
+        JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (PanelBackgroundCache)
+
+    private:
+        juce::Image render (int w, int h, float pixelScale, juce::Colour bg) const
+        {
+            juce::Image image (juce::Image::ARGB, juce::jmax (1, (int) std::ceil ((float) w * pixelScale)),
+                               juce::jmax (1, (int) std::ceil ((float) h * pixelScale)), false);
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (pixelScale));
+
+            g.fillAll (bg);
+
+            juce::ColourGradient gradient (bg.brighter (0.1f), 0.0f, 0.0f, bg.darker (0.1f), 0.0f, (float) h, false);
+            gradient.addColour (0.45, bg);
+            g.setGradientFill (gradient);
+            g.fillRect (0, 0, w, h);
+
+            if (grain.isValid())
+            {
+                g.setOpacity (0.055f);
+                g.drawImage (grain, juce::Rectangle<float> (0.0f, 0.0f, (float) w, (float) h),
+                             juce::RectanglePlacement::fillDestination);
+            }
+
+            return image;
+        }
+
+        struct Entry
+        {
+            int width, height;
+            float pixelScale;
+            juce::Colour bg;
+            juce::Image image;
+        };
+
+        juce::Image grain;
+        bool grainLoaded = false;
+        std::vector<Entry> entries;
+
+        JUCE_DECLARE_NON_COPYABLE (PanelBackgroundCache)
+    };
+
+    JUCE_IMPLEMENT_SINGLETON (PanelBackgroundCache)
+}
+
+juce::Image renderedPanelBackground (int width, int height, float pixelScale, juce::Colour bg)
+{
+    return PanelBackgroundCache::getInstance()->get (width, height, pixelScale, bg);
+}
+
 juce::String seedCardSummary (int numNotes, int key, int scale)
 {
     const auto keyName = (key >= 0 && key < 12) ? noteName (key) : "C";
@@ -81,7 +164,8 @@ void drawLogoText (juce::Graphics& g, const juce::String& text, const juce::Font
 //==============================================================================
 void ZaboAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    // Shows only where the panel does not reach.
+    // Shows only where the panel does not reach (the panel paints every pixel of its own area).
+    g.excludeClipRegion (content.getBoundsInParent());
     g.fillAll (panelColours().bg);
 }
 
@@ -91,21 +175,14 @@ void ZaboAudioProcessorEditor::paintContent (juce::Graphics& g)
     const auto h = content.getHeight();
     const auto colours = panelColours();
 
-    // Background: plain, gradient, grain.
-    g.fillAll (colours.bg);
+    // Background: plain, gradient, grain, rendered once per size and theme (the rescaled grain is
+    // by far the dearest thing the panel paints, and the play head repaints under it 30 times a
+    // second). The image is made at the context's pixel scale, so drawing it back is a plain copy.
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-    juce::ColourGradient gradient (colours.bg.brighter (0.1f), 0.0f, 0.0f, colours.bg.darker (0.1f), 0.0f, (float) h, false);
-    gradient.addColour (0.45, colours.bg);
-    g.setGradientFill (gradient);
-    g.fillRect (0, 0, w, h);
-
-    if (background.isValid())
-    {
-        g.setOpacity (0.055f);
-        g.drawImage (background, juce::Rectangle<float> (0.0f, 0.0f, (float) w, (float) h),
-                     juce::RectanglePlacement::fillDestination);
-        g.setOpacity (1.0f);
-    }
+    if (w >= 1 && h >= 1 && pixelScale > 0.0f)
+        g.drawImageTransformed (renderedPanelBackground (w, h, pixelScale, colours.bg),
+                                juce::AffineTransform::scale (1.0f / pixelScale));
 
     // Header geometry: a left column for the title, the rest for the seed card.
     const auto headerHeight = juce::jmin (h, 112);
@@ -190,16 +267,14 @@ void ZaboAudioProcessorEditor::paintContent (juce::Graphics& g)
 
     paintVaryRow (g);
 
-    // While a file is dragged over the window; the children paint over it.
+    // While a file is dragged over the window; the children paint over it, and the text is the
+    // drop hint's, over the piano roll.
     if (dropHighlight)
     {
         g.setColour (juce::Colour (0x1adc9636));
         g.fillRect (0, 0, w, h);
         g.setColour (accent);
         g.drawRect (juce::Rectangle<float> (6.0f, 6.0f, (float) juce::jmax (w - 12, 0), (float) juce::jmax (h - 12, 0)), 2.0f);
-        g.setFont (krv::Fonts::bold (15.0f));
-        g.drawText ("DROP A MIDI FILE TO VARY IT", juce::Rectangle<int> (0, 0, w, juce::jmax (h - h / 3, 0)),
-                    juce::Justification::centred, true);
     }
 
    #if ! ZABO_STANDALONE_BUILD

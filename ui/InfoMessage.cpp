@@ -1,20 +1,58 @@
 #include "ui/InfoMessage.h"
 
+#include "ui/KRVLookAndFeel.h"
+
 namespace zabo
 {
 
+namespace
+{
+    /** The message box in the program's look. It owns its look-and-feel: the box may outlive the
+        editor that asked for it (a host closes the editor while the box is open). */
+    class InfoMessageBox : public juce::AlertWindow
+    {
+    public:
+        explicit InfoMessageBox (const juce::String& message)
+            : juce::AlertWindow ("ZABO", message, juce::MessageBoxIconType::InfoIcon)
+        {
+            setLookAndFeel (&look);
+            addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+
+            for (auto* child : getChildren())
+            {
+                auto* ok = dynamic_cast<juce::TextButton*> (child);
+
+                if (ok == nullptr)
+                    continue;
+
+                ok->setColour (juce::TextButton::buttonColourId, juce::Colour (krv::Colours::accent));
+                ok->setColour (juce::TextButton::buttonOnColourId, juce::Colour (krv::Colours::accentLight));
+                ok->setColour (juce::TextButton::textColourOffId, juce::Colour (krv::Colours::accentInk));
+                ok->setColour (juce::TextButton::textColourOnId, juce::Colour (krv::Colours::accentInk));
+            }
+        }
+
+        ~InfoMessageBox() override
+        {
+            setLookAndFeel (nullptr);
+        }
+
+    private:
+        krv::KRVLookAndFeel look;
+
+        JUCE_DECLARE_NON_COPYABLE (InfoMessageBox)
+    };
+}
+
 void showInfoMessage (juce::Component& owner, const juce::String& message)
 {
-    // JUCE 7.0.5 has no MessageBoxOptions::makeOptionsOk; these are its options. On Linux JUCE
-    // shows the box as its own alert window, asynchronously.
-    juce::ignoreUnused (owner);
-    const auto options = juce::MessageBoxOptions()
-                             .withIconType (juce::MessageBoxIconType::InfoIcon)
-                             .withTitle ("ZABO")
-                             .withMessage (message)
-                             .withButton ("OK");
+    // Asynchronous: the box deletes itself when it is dismissed, and nothing waits for it.
+    auto* box = new InfoMessageBox (message);
 
-    juce::NativeMessageBox::showAsync (options, (juce::ModalComponentManager::Callback*) nullptr);
+    if (owner.isShowing())
+        box->centreAroundComponent (&owner, box->getWidth(), box->getHeight());
+
+    box->enterModalState (true, nullptr, true);
 }
 
 } // namespace zabo

@@ -34,6 +34,16 @@ void KRVLookAndFeel::applyColours()
     setColour (juce::Slider::textBoxOutlineColourId,             juce::Colour (0x00000000));
     setColour (juce::Slider::thumbColourId,                      juce::Colour (0xffdc9636));
     setColour (juce::Label::textColourId,                        secondary);
+
+    // Tooltips, the message box and scroll bars stay dark in both themes, like the menus.
+    setColour (juce::TooltipWindow::backgroundColourId,          juce::Colour (Colours::menuFill));
+    setColour (juce::TooltipWindow::textColourId,                juce::Colour (Colours::cardValue));
+    setColour (juce::TooltipWindow::outlineColourId,             juce::Colour (Colours::cardOutline));
+    setColour (juce::AlertWindow::backgroundColourId,            juce::Colour (Colours::menuFill));
+    setColour (juce::AlertWindow::textColourId,                  juce::Colour (Colours::cardValue));
+    setColour (juce::AlertWindow::outlineColourId,               juce::Colour (Colours::cardOutline));
+    setColour (juce::ScrollBar::thumbColourId,                   juce::Colour (Colours::scrollThumb));
+    setColour (juce::ScrollBar::trackColourId,                   juce::Colour (0x00000000));
 }
 
 juce::Font KRVLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
@@ -53,6 +63,96 @@ juce::Font KRVLookAndFeel::getLabelFont (juce::Label& label)
         return Fonts::semiBold (24.0f);
 
     return label.getFont();
+}
+
+//==============================================================================
+namespace
+{
+    constexpr int tipPaddingX = 12, tipPaddingY = 7;
+
+    juce::TextLayout layoutTip (const juce::String& text, juce::Colour colour, float maxWidth)
+    {
+        juce::AttributedString s;
+        s.setJustification (juce::Justification::topLeft);
+        s.append (text, Fonts::regular (14.0f), colour);
+
+        juce::TextLayout layout;
+        layout.createLayout (s, juce::jmax (maxWidth, 40.0f));
+        return layout;
+    }
+
+    /** The widest a tip may be: the window less a margin, never narrower than a short line. */
+    float maxTipWidth (juce::Rectangle<int> parentArea)
+    {
+        return (float) juce::jmax (120, parentArea.getWidth() - 8 - 2 * tipPaddingX);
+    }
+}
+
+juce::Rectangle<int> KRVLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                                       juce::Rectangle<int> parentArea)
+{
+    const auto layout = layoutTip (tipText, juce::Colours::black, maxTipWidth (parentArea));
+    const auto w = (int) std::ceil (layout.getWidth()) + 2 * tipPaddingX + 1;
+    const auto h = (int) std::ceil (layout.getHeight()) + 2 * tipPaddingY;
+
+    return juce::Rectangle<int> (screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + 12) : screenPos.x + 24,
+                                 screenPos.y > parentArea.getCentreY() ? screenPos.y - (h + 6)  : screenPos.y + 6,
+                                 w, h)
+               .constrainedWithin (parentArea);
+}
+
+void KRVLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    const auto bounds = juce::Rectangle<int> (width, height).toFloat();
+
+    g.setColour (findColour (juce::TooltipWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds, 4.0f);
+    g.setColour (findColour (juce::TooltipWindow::outlineColourId));
+    g.drawRoundedRectangle (bounds.reduced (0.5f), 4.0f, 1.0f);
+
+    // Laid out again at the width the bounds were made for, so the lines break the same way.
+    const auto textWidth = (float) (width - 2 * tipPaddingX);
+    layoutTip (text, findColour (juce::TooltipWindow::textColourId), textWidth)
+        .draw (g, { (float) tipPaddingX, (float) tipPaddingY, textWidth, (float) (height - 2 * tipPaddingY) });
+}
+
+//==============================================================================
+juce::Font KRVLookAndFeel::getAlertWindowTitleFont()     { return Fonts::bold (17.0f); }
+juce::Font KRVLookAndFeel::getAlertWindowMessageFont()   { return Fonts::regular (15.0f); }
+juce::Font KRVLookAndFeel::getAlertWindowFont()          { return Fonts::regular (14.0f); }
+
+void KRVLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                                   juce::TextLayout& textLayout)
+{
+    juce::ignoreUnused (textArea);
+    const auto bounds = alert.getLocalBounds().toFloat();
+
+    g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds, 6.0f);
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (bounds.reduced (0.6f), 6.0f, 1.2f);
+
+    // The icon sits whole inside the box: an accent disc with the letter cut in dark ink.
+    auto iconSpace = 0;
+
+    if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
+    {
+        const auto icon = getAlertIconArea();
+        g.setColour (juce::Colour (Colours::accent));
+        g.fillEllipse (icon);
+
+        const auto letter = alert.getAlertType() == juce::MessageBoxIconType::WarningIcon ? "!"
+                          : alert.getAlertType() == juce::MessageBoxIconType::QuestionIcon ? "?" : "i";
+        g.setColour (juce::Colour (Colours::accentInk));
+        g.setFont (Fonts::bold (26.0f));
+        g.drawText (letter, icon, juce::Justification::centred, false);
+        iconSpace = 80;     // the room the alert window leaves for an icon (LookAndFeel_V4's width)
+    }
+
+    // The title and the message, laid out by the alert window with the fonts above.
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    textLayout.draw (g, juce::Rectangle<int> (iconSpace, 30, alert.getWidth() - iconSpace,
+                                              alert.getHeight() - getAlertWindowButtonHeight() - 20).toFloat());
 }
 
 void KRVLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,

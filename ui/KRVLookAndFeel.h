@@ -30,6 +30,9 @@ namespace Colours
     constexpr juce::uint32 secondaryLight  = 0xff656054;
     constexpr juce::uint32 panelDark       = 0xff1d1c1b;
     constexpr juce::uint32 panelLight      = 0xffcac7c0;
+    constexpr juce::uint32 menuFill        = 0xff232220;   // popup menus, tooltips and the message box
+    constexpr juce::uint32 accentInk       = 0xff1d1408;   // text on the accent (the roll button, badges)
+    constexpr juce::uint32 scrollThumb     = 0x998a8074;   // a scroll bar's thumb on a card (card label colour)
 
     /** Secondary text of the current theme. */
     inline juce::Colour secondaryText()    { return juce::Colour (darkTheme ? secondaryDark : secondaryLight); }
@@ -50,6 +53,22 @@ public:
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
     juce::Font getPopupMenuFont() override;
     juce::Font getLabelFont (juce::Label&) override;
+
+    // Tooltips: the regular embedded face; a tip breaks only where its text does, unless it is
+    // wider than the window.
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                           juce::Rectangle<int> parentArea) override;
+    void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+
+    // The program's message box (an AlertWindow).
+    juce::Font getAlertWindowTitleFont() override;
+    juce::Font getAlertWindowMessageFont() override;
+    juce::Font getAlertWindowFont() override;
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout&) override;
+
+    /** Where drawAlertBox puts the information icon of a box. */
+    static juce::Rectangle<float> getAlertIconArea() noexcept   { return { 22.0f, 26.0f, 40.0f, 40.0f }; }
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
 

@@ -67,6 +67,10 @@ juce::PopupMenu LcdSelector::buildChoiceMenu() const
 {
     juce::PopupMenu menu;
 
+    // The menu's window has no parent, so it would take JUCE's default look; it takes the one
+    // this selector draws with (the editor's).
+    menu.setLookAndFeel (&getLookAndFeel());
+
     if (param == nullptr)
         return menu;
 
@@ -233,15 +237,50 @@ void LcdSelector::paint (juce::Graphics& g)
 }
 
 //==============================================================================
+class LcdSelector::Listener::Poller : private juce::Timer
+{
+public:
+    Poller() = default;
+    ~Poller() override   { stopTimer(); }
+
+    void add (Listener& listener)
+    {
+        listeners.addIfNotAlreadyThere (&listener);
+
+        if (! isTimerRunning())
+            startTimer (pollIntervalMs);
+    }
+
+    void remove (Listener& listener)
+    {
+        listeners.removeFirstMatchingValue (&listener);
+
+        if (listeners.isEmpty())
+            stopTimer();
+    }
+
+private:
+    void timerCallback() override
+    {
+        // A repaint removes no listener, so the list holds still while it is walked.
+        for (auto* listener : listeners)
+            listener->deliverPendingChange();
+    }
+
+    juce::Array<Listener*> listeners;
+
+    JUCE_DECLARE_NON_COPYABLE (Poller)
+};
+
 LcdSelector::Listener::Listener (LcdSelector& ownerToRepaint)
     : owner (&ownerToRepaint)
 {
-    startTimer (pollIntervalMs);
+    poller->add (*this);
 }
 
 LcdSelector::Listener::~Listener()
 {
-    stopTimer();
+    poller->remove (*this);
 }
 
 void LcdSelector::Listener::parameterChanged (const juce::String&, float)
@@ -259,9 +298,5 @@ bool LcdSelector::Listener::deliverPendingChange()
     return true;
 }
 
-void LcdSelector::Listener::timerCallback()
-{
-    deliverPendingChange();
-}
 
 } // namespace zabo

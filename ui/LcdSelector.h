@@ -49,9 +49,10 @@ public:
 
     /** Hears the bound parameter. A change may come from the host's audio or automation thread,
         where nothing may allocate or lock (a posted message does both on Linux), so the listener
-        only raises a flag; a timer on the message thread picks it up and repaints. */
-    class Listener : public juce::AudioProcessorValueTreeState::Listener,
-                     private juce::Timer
+        only raises a flag; a timer on the message thread picks it up and repaints. One timer
+        serves every listener of the process: a dozen timers of their own would wake the message
+        thread a dozen times for each beat of the clock. */
+    class Listener : public juce::AudioProcessorValueTreeState::Listener
     {
     public:
         explicit Listener (LcdSelector& ownerToRepaint);
@@ -65,11 +66,13 @@ public:
 
         static constexpr int pollIntervalMs = 30;
 
-    private:
-        void timerCallback() override;
+        /** The timer every listener shares (LcdSelector.cpp). */
+        class Poller;
 
+    private:
         LcdSelector* owner;
         std::atomic<bool> changePending { false };
+        juce::SharedResourcePointer<Poller> poller;
     };
 
 private:

@@ -123,10 +123,7 @@ void MidiDragArea::paint (juce::Graphics& g)
     g.setColour (juce::Colour (active ? krv::Colours::accent : krv::Colours::cardOutline));
     g.drawRoundedRectangle (r, 4.0f, active ? 1.6f : 1.0f);
 
-    const auto iw = (float) juce::jmax (w - 1 - 32, 0);
     const auto ih = (float) juce::jmax (h - 1, 0);
-    const auto iconW = juce::jmin (iw, 20.0f);
-    const auto gap = juce::jmin (iw - iconW, 6.0f);
 
     g.setColour (juce::Colour (active ? krv::Colours::accent : krv::Colours::cardLabel));
 
@@ -135,9 +132,30 @@ void MidiDragArea::paint (juce::Graphics& g)
 
     g.setColour (juce::Colour (active ? krv::Colours::cardValue : krv::Colours::cardLabel));
     g.setFont (krv::Fonts::bold (15.0f));
-    g.drawText (dragging ? "DROP IT IN YOUR DAW" : "DRAG MIDI OUT",
-                juce::Rectangle<float> (16.5f + iconW + gap, 0.5f, iw - iconW - gap, ih),
-                juce::Justification::centredLeft, true);
+    const auto textArea = getLabelArea();
+
+    if (dragging)
+        layoutLabel (dropLabel, textArea).draw (g);
+    else
+        g.drawText (dragLabel, textArea, juce::Justification::centredLeft, true);
+}
+
+juce::Rectangle<float> MidiDragArea::getLabelArea() const
+{
+    const auto iw = (float) juce::jmax (getWidth() - 1 - 32, 0);
+    const auto ih = (float) juce::jmax (getHeight() - 1, 0);
+    const auto iconW = juce::jmin (iw, 20.0f);
+    const auto gap = juce::jmin (iw - iconW, 6.0f);
+    return { 16.5f + iconW + gap, 0.5f, iw - iconW - gap, ih };
+}
+
+juce::GlyphArrangement MidiDragArea::layoutLabel (const juce::String& text, juce::Rectangle<float> area)
+{
+    // The longer label takes two lines rather than losing its end to an ellipsis.
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (krv::Fonts::bold (15.0f), text, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                          juce::Justification::centredLeft, 2, 1.0f);
+    return glyphs;
 }
 
 } // namespace zabo

@@ -40,6 +40,15 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
+    static constexpr const char* dragLabel = "DRAG MIDI OUT";
+    static constexpr const char* dropLabel = "DROP IT IN YOUR DAW";
+
+    /** The box the label is drawn in, right of the three bars. */
+    juce::Rectangle<float> getLabelArea() const;
+
+    /** The label laid out in its box: on one line, or on two when one would be too wide. */
+    static juce::GlyphArrangement layoutLabel (const juce::String& text, juce::Rectangle<float> area);
+
 private:
     bool hovered = false;
     bool dragging = false;

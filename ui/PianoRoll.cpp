@@ -29,9 +29,23 @@ void PianoRoll::setPlayhead (float fraction)
 {
     if (std::abs (fraction - playhead) >= 0.0015f)
     {
+        // Only the strips the head leaves and enters change; the rest of the roll (and the
+        // panel under its rounded corners) stays as it is.
+        repaint (getPlayheadStrip (playhead));
         playhead = fraction;
-        repaint();
+        repaint (getPlayheadStrip (playhead));
     }
+}
+
+juce::Rectangle<int> PianoRoll::getPlayheadStrip (float fraction) const
+{
+    if (fraction < 0.0f)
+        return {};
+
+    // The head is 1.4 px wide and antialiased: a pixel of margin on either side holds its edges.
+    const auto grid = getGridArea();
+    const auto x = grid.getX() + fraction * grid.getWidth();
+    return juce::Rectangle<float> (x, 8.0f, 1.4f, grid.getHeight()).getSmallestIntegerContainer().expanded (1, 1);
 }
 
 //==============================================================================

@@ -36,6 +36,8 @@ public:
 
     const Pattern& getPattern() const noexcept      { return pattern; }
     float getPlayhead() const noexcept              { return playhead; }
+    /** The part of the roll the play head covers at this fraction (empty below 0). */
+    juce::Rectangle<int> getPlayheadStrip (float fraction) const;
     bool isHovered() const noexcept                 { return hovered; }
     bool isDragging() const noexcept                { return dragging; }
 

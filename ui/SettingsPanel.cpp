@@ -469,9 +469,15 @@ void SettingsPanel::setDragOctaveButtons (int index)
 }
 
 //==============================================================================
-void SettingsPanel::mouseDown (const juce::MouseEvent&)
+void SettingsPanel::mouseDown (const juce::MouseEvent& e)
 {
-    // Swallowed: a click on the dimmed area or the panel's empty parts reaches nothing behind.
+    // Nothing behind the overlay sees a click. One on the panel's empty parts does nothing; one
+    // on the dimmed area (the gear that opened the panel lies there) closes it.
+    if (panelArea.contains (e.getPosition()) || onClose == nullptr)
+        return;
+
+    auto close = onClose;
+    close();
 }
 
 void SettingsPanel::paint (juce::Graphics& g)

@@ -6,7 +6,6 @@
 #include "ui/DragFolder.h"
 #include "ui/Fonts.h"
 
-#include <BinaryData.h>
 
 namespace zabo
 {
@@ -48,6 +47,30 @@ ZaboAudioProcessorEditor::Content::~Content() = default;
 void ZaboAudioProcessorEditor::Content::paint (juce::Graphics& g)   { owner.paintContent (g); }
 void ZaboAudioProcessorEditor::Content::resized()                   { owner.layoutContent(); }
 
+ZaboAudioProcessorEditor::DropHint::DropHint (ZaboAudioProcessorEditor& ownerEditor)
+    : owner (ownerEditor)
+{
+    setInterceptsMouseClicks (false, false);
+    setWantsKeyboardFocus (false);
+}
+
+ZaboAudioProcessorEditor::DropHint::~DropHint() = default;
+
+void ZaboAudioProcessorEditor::DropHint::paint (juce::Graphics& g)
+{
+    if (! owner.dropHighlight)
+        return;
+
+    // A card of its own, so the text stays legible over notes of the same accent colour.
+    const auto r = getLocalBounds().toFloat().reduced (0.5f);
+    g.setColour (juce::Colour (cardFill));
+    g.fillRoundedRectangle (r, 4.0f);
+    g.setColour (juce::Colour (accent));
+    g.drawRoundedRectangle (r, 4.0f, 1.6f);
+    g.setFont (krv::Fonts::bold (15.0f));
+    g.drawText (text, getLocalBounds(), juce::Justification::centred, true);
+}
+
 ZaboAudioProcessorEditor::SeedHitArea::~SeedHitArea() = default;
 
 void ZaboAudioProcessorEditor::SeedHitArea::mouseUp (const juce::MouseEvent& e)
@@ -80,6 +103,7 @@ ZaboAudioProcessorEditor::ZaboAudioProcessorEditor (ZaboAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       processorRef (p),
       content (*this),
+      dropHint (*this),
       rollButton ("ZABO"),
      #if ZABO_STANDALONE_BUILD
       previewButton ("PREVIEW"),
@@ -103,8 +127,6 @@ ZaboAudioProcessorEditor::ZaboAudioProcessorEditor (ZaboAudioProcessor& p)
 
     setLookAndFeel (&lookAndFeel);
 
-    background = juce::ImageCache::getFromMemory (BinaryData::grain_overlay_png, BinaryData::grain_overlay_pngSize);
-
     purgeOldDragFiles();
 
     addAndMakeVisible (content);
@@ -114,6 +136,7 @@ ZaboAudioProcessorEditor::ZaboAudioProcessorEditor (ZaboAudioProcessor& p)
     pianoRoll.onNoteClicked = [this] (const GeneratedNote& note) { onNoteClicked (note); };
     pianoRoll.onClearPinsClicked = [this] { onClearPinsClicked(); };
     content.addAndMakeVisible (pianoRoll);
+    content.addAndMakeVisible (dropHint);
 
     // The big roll button.
     rollButton.setColour (juce::TextButton::buttonColourId, juce::Colour (accent));
@@ -277,6 +300,10 @@ ZaboAudioProcessorEditor::ZaboAudioProcessorEditor (ZaboAudioProcessor& p)
 
     processorRef.changeBroadcaster.addChangeListener (this);
 
+   #if ZABO_STANDALONE_BUILD
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+   #endif
+
     setDarkMode (processorRef.darkMode);
 
     for (size_t i = 0; i < settingsPanel->sizeButtons.size() && i < panelScales.size(); ++i)
@@ -388,6 +415,7 @@ void ZaboAudioProcessorEditor::layoutContent()
 
     const auto sourceMode = isInSourceMode();
     pianoRoll.setBounds (area.removeFromTop (sourceMode ? 142 : 176));
+    dropHint.setBounds (pianoRoll.getBounds().withSizeKeepingCentre (300, 40));
 
     if (sourceMode)
     {

@@ -46,6 +46,11 @@ juce::String stripPrivatePrefix (const juce::String& path);
 void drawLogoText (juce::Graphics&, const juce::String& text, const juce::Font&, juce::Rectangle<int> area,
                    juce::Justification, float strokeThickness, float angleDegrees);
 
+/** The panel's background (plain colour, gradient, grain) for a panel of width x height drawn at
+    pixelScale device pixels per panel pixel: an image of the device pixels, made on the first
+    request and kept for the process. Message thread only. */
+juce::Image renderedPanelBackground (int width, int height, float pixelScale, juce::Colour bg);
+
 /** The panel size s limited to 0.75..1.25, and the editor size it gives (760 s x 672 s, rounded). */
 float limitPanelScale (float scale) noexcept;
 juce::Rectangle<int> editorBoundsForScale (float scale);
@@ -60,7 +65,8 @@ int32_t seedFromTypedText (const juce::String& trimmedText);
 class ZaboAudioProcessorEditor : public juce::AudioProcessorEditor,
                                  public juce::FileDragAndDropTarget,
                                  public juce::ChangeListener,
-                                 public juce::Timer
+                                 public juce::Timer,
+                                 public juce::FocusChangeListener
 {
 public:
     static constexpr int panelWidth = 760;
@@ -93,6 +99,9 @@ public:
 
     // juce::Timer
     void timerCallback() override;
+
+    // juce::FocusChangeListener
+    void globalFocusChanged (juce::Component* focusedComponent) override;
 
     //==============================================================================
     void setPanelScale (float scale);
@@ -137,6 +146,23 @@ public:
         JUCE_DECLARE_NON_COPYABLE (Content)
     };
 
+    /** The drop overlay's text, over the piano roll where it can be seen (the panel's own
+        painting lies under the roll). Takes no clicks; paints only while a file is dragged over
+        the window, and the panel's repaint on entering and leaving repaints it too. */
+    class DropHint : public juce::Component
+    {
+    public:
+        explicit DropHint (ZaboAudioProcessorEditor&);
+        ~DropHint() override;
+        void paint (juce::Graphics&) override;
+
+        static constexpr const char* text = "DROP A MIDI FILE TO VARY IT";
+
+    private:
+        ZaboAudioProcessorEditor& owner;
+        JUCE_DECLARE_NON_COPYABLE (DropHint)
+    };
+
     class SeedHitArea : public juce::Component
     {
     public:
@@ -177,6 +203,7 @@ public:
     krv::KRVLookAndFeel lookAndFeel;
     Content content;
     PianoRoll pianoRoll;
+    DropHint dropHint;
     juce::TextButton rollButton;
    #if ZABO_STANDALONE_BUILD
     juce::TextButton previewButton;
@@ -205,7 +232,6 @@ public:
     std::vector<std::unique_ptr<LcdSelector>> selectors;
     Knob* densityKnob = nullptr;
     std::unique_ptr<LcdSelector> styleSelector;
-    juce::Image background;
 
 private:
     void addKnob (const juce::String& parameterId, const juce::String& caption, const juce::String& tooltip);
@@ -246,6 +272,13 @@ private:
     void onSavedRollsClose();
     void onSavedRollPicked (const Roll&);
     void onSavedRollsChanged();
+
+   #if ZABO_STANDALONE_BUILD
+    /** Until the editor has held the keyboard focus once: the window it opens in may be mapped
+        and focused by the system some time after it was shown, and then keeps the focus itself
+        (or gives it to its first control); the space key must work at once. */
+    bool startupFocusPending = true;
+   #endif
 
     bool shownDarkMode = false;     // the processor's darkMode this editor applied last
     float shownPanelScale = 1.0f;   // the processor's panelScale this editor applied last

@@ -104,6 +104,11 @@ EDITOR_TEST (EditorScreenshots, OverlaysAndModes)
     // The tint lies over the panel's own painting (the seed card too), under the children.
     EXPECT_TRUE (closeColours (panelPixel (image, 1.0f, 735.0f, 30.0f),
                                juce::Colour (cardFill).overlaidWith (juce::Colour (0x1adc9636u)).getARGB()));
+    // The hint's card shows over the piano roll: its fill and, on its left edge, its frame.
+    const auto hint = e.dropHint.getBounds();
+    ASSERT_TRUE (e.pianoRoll.getBounds().contains (hint));
+    EXPECT_EQ (hex (panelPixel (image, 1.0f, (float) hint.getX() + 8.0f, (float) hint.getY() + 4.0f)), hex (cardFill));
+    EXPECT_EQ (hex (panelPixel (image, 1.0f, (float) hint.getX(), (float) hint.getCentreY())), hex (accent));
     e.fileDragExit ({ "/tmp/a.mid" });
 
     // The saved-rolls list with a few rolls.

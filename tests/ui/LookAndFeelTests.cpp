@@ -66,6 +66,9 @@ TEST (Fonts, FontsKeepTheEmbeddedTypefaceWhateverTheyAreGiven)
         { lnf.getTextButtonFont (button, 43), 18.0f },
         { lnf.getTextButtonFont (button, 54), 18.0f },
         { lnf.getPopupMenuFont(), 19.5f },
+        { lnf.getAlertWindowTitleFont(), 17.0f },
+        { lnf.getAlertWindowMessageFont(), 15.0f },
+        { lnf.getAlertWindowFont(), 14.0f },
         { lnf.getLabelFont (caption), 14.0f },
         { Fonts::semiBold (24.0f).withExtraKerningFactor (0.08f).withHorizontalScale (0.8f), 24.0f },
     };
@@ -73,7 +76,8 @@ TEST (Fonts, FontsKeepTheEmbeddedTypefaceWhateverTheyAreGiven)
     for (const auto& [font, height] : cases)
     {
         EXPECT_FLOAT_EQ (font.getHeight(), height);
-        EXPECT_TRUE (font.getTypefacePtr() == semiBold || font.getTypefacePtr() == Fonts::regularTypeface())
+        EXPECT_TRUE (font.getTypefacePtr() == semiBold || font.getTypefacePtr() == Fonts::regularTypeface()
+                     || font.getTypefacePtr() == Fonts::boldTypeface())
             << font.getTypefaceName() << " " << font.getTypefaceStyle();
     }
 
@@ -124,6 +128,19 @@ TEST (KRVLookAndFeel, ColourTableFollowsTheThemeOnlyWhenApplied)
     EXPECT_EQ (lnf.findColour (juce::Label::textColourId).getARGB(), 0xffb4ae9fu);
     EXPECT_EQ (lnf.findColour (juce::Slider::textBoxTextColourId).getARGB(), 0xffb4ae9fu);
     EXPECT_EQ (lnf.findColour (juce::PopupMenu::backgroundColourId).getARGB(), 0xff232220u);
+
+    // Tooltips, the message box and scroll bars: the shared table's colours, dark in both themes.
+    for (const auto dark : { true, false })
+    {
+        darkTheme = dark;
+        lnf.applyColours();
+        EXPECT_EQ (lnf.findColour (juce::TooltipWindow::backgroundColourId).getARGB(), Colours::menuFill);
+        EXPECT_EQ (lnf.findColour (juce::TooltipWindow::textColourId).getARGB(), Colours::cardValue);
+        EXPECT_EQ (lnf.findColour (juce::TooltipWindow::outlineColourId).getARGB(), Colours::cardOutline);
+        EXPECT_EQ (lnf.findColour (juce::AlertWindow::backgroundColourId).getARGB(), Colours::menuFill);
+        EXPECT_EQ (lnf.findColour (juce::AlertWindow::textColourId).getARGB(), Colours::cardValue);
+        EXPECT_EQ (lnf.findColour (juce::ScrollBar::thumbColourId).getARGB(), Colours::scrollThumb);
+    }
 
     // A label with its own colour keeps it.
     juce::Label own;

@@ -55,5 +55,34 @@ TEST (MidiDragArea, MakesOneFilePerPressFromFourPixelsAndStaysIdleWhenTheDragCan
     EXPECT_FALSE (noMaker.isHovered());
 }
 
+TEST (MidiDragArea, BothLabelsFitTheirBoxWhole)
+{
+    // The box the editor gives the area (the panel's sizes are a transform of it).
+    MidiDragArea area ({});
+    area.setBounds (0, 0, 174, 54);
+    const auto box = area.getLabelArea();
+    ASSERT_GT (box.getWidth(), 60.0f);
+
+    for (const juce::String text : { MidiDragArea::dragLabel, MidiDragArea::dropLabel })
+    {
+        auto glyphs = MidiDragArea::layoutLabel (text, box);
+        juce::String shown;
+
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+        {
+            auto& glyph = glyphs.getGlyph (i);
+            shown << juce::String::charToString (glyph.getCharacter());
+
+            if (! glyph.isWhitespace())
+            {
+                EXPECT_TRUE (box.expanded (0.5f).contains (glyph.getBounds())) << text << " '" << glyph.getCharacter() << "'";
+            }
+        }
+
+        // Every letter, none lost to an ellipsis.
+        EXPECT_EQ (shown.removeCharacters (" \n"), text.removeCharacters (" ")) << text;
+    }
+}
+
 } // namespace
 } // namespace zabo

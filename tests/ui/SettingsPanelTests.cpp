@@ -549,13 +549,24 @@ TEST (SettingsPanelMouse, ClicksOutsideTheControlsAreSwallowed)
 
     const auto a = p.panelArea;
 
-    for (const auto pos : { juce::Point<int> (20, 20), juce::Point<int> (5, 600), a.getPosition() + juce::Point<int> (300, 20),
-                            a.getPosition() + juce::Point<int> (140, 300), a.getPosition() + juce::Point<int> (60, 400) })
+    // The panel's empty parts: nothing happens.
+    for (const auto pos : { a.getPosition() + juce::Point<int> (300, 20), a.getPosition() + juce::Point<int> (140, 300),
+                            a.getPosition() + juce::Point<int> (60, 400) })
     {
         stage.clickAt (pos);
         EXPECT_EQ (stage.behindClicks, 0) << pos.toString();
         EXPECT_TRUE (stage.takeLog().empty()) << pos.toString();
         EXPECT_TRUE (p.isVisible());
+        EXPECT_EQ (p.currentSection, SettingsPanel::Section::display);
+    }
+
+    // The dimmed area (over the button behind, and a corner): the panel asks to close, and
+    // the click reaches nothing behind.
+    for (const auto pos : { juce::Point<int> (20, 20), juce::Point<int> (5, 600), a.getPosition() + juce::Point<int> (-1, 10) })
+    {
+        stage.clickAt (pos);
+        EXPECT_EQ (stage.behindClicks, 0) << pos.toString();
+        EXPECT_EQ (stage.takeLog(), "close") << pos.toString();
         EXPECT_EQ (p.currentSection, SettingsPanel::Section::display);
     }
 
@@ -615,6 +626,13 @@ TEST (SettingsPanelLinks, AddressesMakeUrlsTextsAndTooltips)
     EXPECT_EQ (built.siteLink.isEnabled(), juce::String (ZABO_WEBSITE_URL).isNotEmpty());
     EXPECT_EQ (built.supportLink.isEnabled(), juce::String (ZABO_SUPPORT_EMAIL).isNotEmpty());
     EXPECT_EQ (built.manualLink.isEnabled(), juce::String (ZABO_MANUAL_URL).isNotEmpty());
+
+    // No link points at the machine the program was built on (its source folder exists nowhere else).
+    const auto sourceFolder = juce::File (ZABO_TEST_DATA_DIR).getParentDirectory().getParentDirectory().getFullPathName();
+
+    for (auto* link : { &built.siteLink, &built.supportLink, &built.manualLink })
+        EXPECT_FALSE (juce::URL::removeEscapeChars (link->getURL().toString (false)).contains (sourceFolder))
+            << link->getURL().toString (false);
 }
 
 } // namespace

@@ -1,0 +1,332 @@
+// What the editor costs the machine it runs on, measured against plain JUCE in the same run:
+//   - the share of one core the process takes while the line plays (the play head moving every
+//     33 ms) and while it is idle, against an empty JUCE window of the same size;
+//   - the time to open the editor (construct it, put it on the desktop, paint it once), cold (the
+//     first in the process) and warm, against an empty JUCE plug-in editor.
+// Run it under a virtual display: xvfb-run -a -s "-screen 0 1920x1200x24" <program> [seconds [idle|playing|open]]
+// With "idle" or "playing" it only holds the editor (at 100 %) in that state for the given time,
+// with "open" it opens and closes the editor for that time, for a profiler to look at.
+// HOME points at a temporary folder, so no saved rolls of the user are read or written.
+
+#include "processor/ZaboAudioProcessor.h"
+#include "ui/ZaboAudioProcessorEditor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <dlfcn.h>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace juce
+{
+    // JUCE's own wait-for-the-next-event step of the message loop (juce_events, Linux): the bench
+    // waits in it as an application's loop does, not in runDispatchLoopUntil's 1 ms polling,
+    // which would cost more than the windows being measured.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+    // JUCE installs its X error handler only inside a JUCEApplication; without it the first
+    // harmless X error under a bare Xvfb (no window manager, missing atoms) ends the process.
+    void ignoreXErrors()
+    {
+        using Handler = int (*) (void*, void*);
+        using SetHandler = Handler (*) (Handler);
+
+        if (auto* lib = ::dlopen ("libX11.so.6", RTLD_LAZY))
+            if (auto set = reinterpret_cast<SetHandler> (::dlsym (lib, "XSetErrorHandler")))
+                set ([] (void*, void*) { return 0; });
+    }
+
+    double processCpuSeconds()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+        return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+    }
+
+    double wallSeconds()
+    {
+        return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+
+    void pump (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    /** Wakes the loop now and then so that a window that asks for nothing still lets the
+        measurement end on time. */
+    struct WakeUp : juce::Timer
+    {
+        WakeUp()                          { startTimer (100); }
+        ~WakeUp() override                { stopTimer(); }
+        void timerCallback() override     {}
+    };
+
+    /** The process's CPU time over a fixed wall time with the message loop running, as a
+        percentage of one core. */
+    double cpuShare (double seconds)
+    {
+        WakeUp wakeUp;
+        const auto cpu0 = processCpuSeconds();
+        const auto wall0 = wallSeconds();
+
+        while (wallSeconds() - wall0 < seconds)
+            juce::dispatchNextMessageOnSystemQueue (false);
+
+        return 100.0 * (processCpuSeconds() - cpu0) / (wallSeconds() - wall0);
+    }
+
+    double median (std::vector<double> v)
+    {
+        std::sort (v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    }
+
+    //==============================================================================
+    /** The plain JUCE window: one opaque component filling itself with a colour. */
+    struct PlainWindow : juce::Component
+    {
+        PlainWindow()                       { setOpaque (true); setSize (760, 672); }
+        void paint (juce::Graphics& g) override   { g.fillAll (juce::Colour (0xff1d1c1b)); }
+    };
+
+    /** The empty JUCE plug-in: an editor that only fills itself. */
+    struct EmptyProcessor : juce::AudioProcessor
+    {
+        struct Editor : juce::AudioProcessorEditor
+        {
+            explicit Editor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p)   { setSize (760, 672); }
+            void paint (juce::Graphics& g) override   { g.fillAll (juce::Colour (0xff1d1c1b)); }
+        };
+
+        const juce::String getName() const override                { return "Empty"; }
+        void prepareToPlay (double, int) override                  {}
+        void releaseResources() override                           {}
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        juce::AudioProcessorEditor* createEditor() override        { return new Editor (*this); }
+        bool hasEditor() const override                            { return true; }
+        double getTailLengthSeconds() const override               { return 0.0; }
+        bool acceptsMidi() const override                          { return true; }
+        bool producesMidi() const override                         { return true; }
+        int getNumPrograms() override                              { return 1; }
+        int getCurrentProgram() override                           { return 0; }
+        void setCurrentProgram (int) override                      {}
+        const juce::String getProgramName (int) override           { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+        void getStateInformation (juce::MemoryBlock&) override     {}
+        void setStateInformation (const void*, int) override       {}
+    };
+
+    void show (juce::Component& c)
+    {
+        c.setTopLeftPosition (40, 40);
+        c.addToDesktop (0);
+        c.setVisible (true);
+    }
+
+    struct OpenTime { double construct, total; };
+
+    /** Open one editor as a host does (construct, show, paint once) and close it again; returns
+        the milliseconds until it is constructed and until the first paint is done. */
+    OpenTime openOnce (juce::AudioProcessor& processor)
+    {
+        const auto t0 = wallSeconds();
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        const auto constructed = (wallSeconds() - t0) * 1000.0;
+        show (*editor);
+
+        if (auto* peer = editor->getPeer())
+            peer->performAnyPendingRepaintsNow();
+
+        const auto elapsed = (wallSeconds() - t0) * 1000.0;
+        pump (30);
+        editor = nullptr;
+        pump (30);
+        return { constructed, elapsed };
+    }
+
+    struct OpeningTimes { OpenTime cold, warm; };
+
+    OpeningTimes openingTimes (juce::AudioProcessor& processor, int runs)
+    {
+        const auto cold = openOnce (processor);
+        std::vector<double> construct, total;
+
+        for (int i = 0; i < runs; ++i)
+        {
+            const auto t = openOnce (processor);
+            construct.push_back (t.construct);
+            total.push_back (t.total);
+        }
+
+        return { cold, { median (construct), median (total) } };
+    }
+
+    /** Moves the play head as the preview (standalone) or the host (plug-in) does: a two-bar
+        loop at 124 BPM, read by the editor's own 33 ms timer. */
+    struct PlayheadDriver : juce::Timer
+    {
+        explicit PlayheadDriver (zabo::ZaboAudioProcessor& p) : processor (p)   {}
+
+        void start()
+        {
+           #if ZABO_STANDALONE_BUILD
+            processor.previewRunning.store (true);
+           #else
+            processor.hostPlaying.store (true);
+           #endif
+            startTimer (33);
+        }
+
+        void stop()
+        {
+            stopTimer();
+           #if ZABO_STANDALONE_BUILD
+            processor.previewRunning.store (false);
+           #else
+            processor.hostPlaying.store (false);
+           #endif
+        }
+
+        void timerCallback() override
+        {
+            const auto loopSeconds = 2.0 * 4.0 * 60.0 / 124.0;
+            const auto now = wallSeconds();
+            processor.playheadFraction.store ((float) std::fmod (now / loopSeconds, 1.0));
+        }
+
+        zabo::ZaboAudioProcessor& processor;
+    };
+}
+
+int main (int argc, char** argv)
+{
+    const auto seconds = argc > 1 ? juce::jlimit (1.0, 60.0, std::atof (argv[1])) : 5.0;
+
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("zabo_editor_bench", "", false);
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    int result = 0;
+
+    {
+        juce::ScopedJuceInitialiser_GUI gui;
+        ignoreXErrors();
+       #if ZABO_STANDALONE_BUILD
+        const char* build = "ZABO (standalone)";
+       #else
+        const char* build = "ZABO FX (plug-in)";
+       #endif
+        std::printf ("Editor painting benchmark, %s, %.0f s per figure\n\n", build, seconds);
+
+        if (argc > 2)
+        {
+            const juce::String mode (argv[2]);
+            zabo::ZaboAudioProcessor processor;
+
+            if (mode == "open")
+            {
+                std::vector<double> times;
+                const auto end = wallSeconds() + seconds;
+
+                while (wallSeconds() < end)
+                    times.push_back (openOnce (processor).total);
+
+                std::printf ("open: %d times, median %.2f ms\n", (int) times.size(), median (times));
+                return 0;
+            }
+
+            std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+            show (*editor);
+            pump (300);
+            PlayheadDriver driver (processor);
+
+            if (mode == "playing")
+                driver.start();
+
+            std::printf ("%s: %.2f %% of a core\n", mode.toRawUTF8(), cpuShare (seconds));
+            driver.stop();
+            editor = nullptr;
+            return 0;
+        }
+
+        // The first window of the process pays for the display connection; neither side should.
+        {
+            PlainWindow warmUp;
+            show (warmUp);
+            pump (300);
+        }
+
+        // Opening times: each kind in its own cold first open, then warm ones.
+        EmptyProcessor emptyProcessor;
+        zabo::ZaboAudioProcessor processor;
+        const auto emptyTimes = openingTimes (emptyProcessor, 9);
+        const auto zaboTimes = openingTimes (processor, 9);
+
+        // CPU shares.
+        double plainIdle = 0.0;
+        {
+            PlainWindow window;
+            show (window);
+            pump (500);
+            plainIdle = cpuShare (seconds);
+        }
+
+        struct SizeFigures { float scale; double idle, playing; };
+        std::vector<SizeFigures> sizes;
+
+        for (const auto scale : { 1.0f, 0.75f, 1.25f })
+        {
+            processor.panelScale = scale;
+            std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+            show (*editor);
+            pump (500);
+
+            SizeFigures f { scale, 0.0, 0.0 };
+            f.idle = cpuShare (seconds);
+
+            PlayheadDriver driver (processor);
+            driver.start();
+            pump (200);
+            f.playing = cpuShare (seconds);
+            driver.stop();
+
+            sizes.push_back (f);
+            editor = nullptr;
+            pump (100);
+        }
+
+        std::printf ("CPU share of one core (process CPU time / wall time)\n");
+        std::printf ("  empty JUCE window, idle          %6.2f %%\n", plainIdle);
+
+        for (const auto& f : sizes)
+            std::printf ("  editor at %3d %%   idle %6.2f %% (%.2f x empty)   playing %6.2f %%\n",
+                         juce::roundToInt (f.scale * 100.0f), f.idle, plainIdle > 0.0 ? f.idle / plainIdle : 0.0, f.playing);
+
+        const auto ratio = [] (double a, double b)   { return b > 0.0 ? a / b : 0.0; };
+
+        for (const auto construction : { true, false })
+        {
+            const auto pick = [construction] (OpenTime t)   { return construction ? t.construct : t.total; };
+            std::printf (construction ? "\nConstructing an editor, milliseconds\n"
+                                      : "\nOpening an editor (construct, show, first paint), milliseconds\n");
+            std::printf ("  empty JUCE plug-in editor   cold %7.2f   warm median %7.2f\n", pick (emptyTimes.cold), pick (emptyTimes.warm));
+            std::printf ("  ZABO editor                 cold %7.2f   warm median %7.2f\n", pick (zaboTimes.cold), pick (zaboTimes.warm));
+            std::printf ("  ratio                       cold %7.2f   warm        %7.2f\n",
+                         ratio (pick (zaboTimes.cold), pick (emptyTimes.cold)), ratio (pick (zaboTimes.warm), pick (emptyTimes.warm)));
+        }
+    }
+
+    home.deleteRecursively();
+    return result;
+}
