@@ -3,6 +3,7 @@
 #include "generator/Vocabulary.h"
 #include "processor/InputSanitising.h"
 
+#include <cstring>
 #include <limits>
 
 namespace zabo
@@ -24,9 +25,68 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     if (stringLength <= 0)
         return {};
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8,
-                                              juce::jmin (sizeInBytes - 8, stringLength));
-    return parseXmlSafely (text);
+    // The text ends at its zero byte or at the end of the chunk. Its bytes are checked before
+    // they become a juce::String, which would keep invalid ones and step past the end on them.
+    const auto* bytes = static_cast<const char*> (data) + 8;
+    const auto available = (size_t) juce::jmin (sizeInBytes - 8, stringLength);
+    const auto* zero = static_cast<const char*> (std::memchr (bytes, 0, available));
+    const auto numBytes = zero != nullptr ? (size_t) (zero - bytes) : available;
+
+    if (! isValidUtf8 (bytes, numBytes))
+        return {};
+
+    auto xml = parseXmlSafely (juce::String::fromUTF8 (bytes, (int) numBytes));
+
+    if (xml != nullptr)
+        keepFirstOfDuplicates (*xml);
+
+    return xml;
+}
+
+void keepFirstOfDuplicates (juce::XmlElement& element)
+{
+    const int numAttributes = element.getNumAttributes();
+    juce::StringArray names, values;
+
+    for (int i = 0; i < numAttributes; ++i)
+    {
+        const auto name = element.getAttributeName (i);
+
+        if (! names.contains (name))
+        {
+            names.add (name);
+            values.add (element.getAttributeValue (i));
+        }
+    }
+
+    if (names.size() != numAttributes)
+    {
+        element.removeAllAttributes();
+
+        for (int i = 0; i < names.size(); ++i)
+            element.setAttribute (juce::Identifier (names[i]), values[i]);
+    }
+
+    juce::StringArray parameterIds;
+    juce::Array<juce::XmlElement*> later;
+
+    for (auto* child : element.getChildIterator())
+    {
+        keepFirstOfDuplicates (*child);
+
+        if (child->getTagName() != "PARAM" || ! child->hasAttribute ("id"))
+            continue;
+
+        const auto id = child->getStringAttribute ("id");
+
+        if (parameterIds.contains (id))
+            later.add (child);
+        else
+            parameterIds.add (id);
+    }
+
+    for (auto* child : later)
+        element.removeChildElement (child, true);
 }
 
 int32_t restoredSeed (const juce::String& storedText)

@@ -14,9 +14,16 @@ namespace zabo
 
 /** The XML of a chunk in the form juce::AudioProcessor::copyXmlToBinary writes (magic number,
     length, UTF-8 text, zero byte), or null when the chunk is not one: too short, another magic
-    number, a length below 1, larger than maxBytes, text that does not parse, or nesting no file
-    of ours has. A length beyond the chunk reads only what the chunk holds. */
+    number, a length below 1, larger than maxBytes, text that is not valid UTF-8 or not safe to
+    parse (see isSafeXmlText), that does not parse, or nesting no file of ours has. Duplicates
+    are dropped (see keepFirstOfDuplicates). A length beyond the chunk reads only what the chunk holds. */
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes, int maxBytes);
+
+/** Drops every attribute that repeats an earlier one of its element, and every "PARAM" child
+    whose "id" an earlier sibling has, in the whole tree: the first one wins. The parameters'
+    restore reads the first of each, while a juce::ValueTree made from the XML would keep both
+    and save the stale one back. */
+void keepFirstOfDuplicates (juce::XmlElement& element);
 
 /** The seed a chunk restores: the stored integer, at least 1. Values above 999999 are kept as
     they are; a number beyond the 32-bit range is no seed ZABO ever wrote and gives 1. */

@@ -149,11 +149,13 @@ void ZaboAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
             const auto stored = storedParameterValue (child);
             const auto& range = parameter->getNormalisableRange();
 
+            // The value goes back as the number read here, so the framework never reads the
+            // stored text itself: its reader overflows on a long exponent. A value outside the
+            // range is limited here too: the framework would narrow it to a float first, which a
+            // number such as 1e300 does not survive.
             if (! std::isfinite (stored))
                 child.setProperty (valueKey, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
-            else if (stored < (double) range.start || stored > (double) range.end)
-                // The framework would limit it too, but only after narrowing it to a float, which
-                // a number such as 1e300 does not survive.
+            else
                 child.setProperty (valueKey, juce::jlimit ((double) range.start, (double) range.end, stored), nullptr);
         }
     }
