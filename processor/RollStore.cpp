@@ -177,12 +177,20 @@ RollStore::FileContents RollStore::readFile (const juce::File& file)
     if (numRead > (size_t) maxFileBytes)
         return contents;
 
-    // The bytes are checked before they become a juce::String (see isValidUtf8).
-    const auto* bytes = static_cast<const char*> (data.getData());
-    const auto* zero = static_cast<const char*> (std::memchr (bytes, 0, numRead));
-    const auto length = zero != nullptr ? (size_t) (zero - bytes) : numRead;
+    return parseBytes (data.getData(), numRead);
+}
 
-    if (! isValidUtf8 (bytes, length))
+RollStore::FileContents RollStore::parseBytes (const void* data, size_t numBytes)
+{
+    FileContents contents;
+    contents.status = FileStatus::unreadable;
+
+    // The bytes are checked before they become a juce::String (see isValidUtf8).
+    const auto* bytes = static_cast<const char*> (data);
+    const auto* zero = bytes != nullptr ? static_cast<const char*> (std::memchr (bytes, 0, numBytes)) : nullptr;
+    const auto length = zero != nullptr ? (size_t) (zero - bytes) : numBytes;
+
+    if (bytes == nullptr || length > (size_t) maxFileBytes || ! isValidUtf8 (bytes, length))
         return contents;
 
     if (auto root = parseXmlSafely (juce::String::fromUTF8 (bytes, (int) length)))

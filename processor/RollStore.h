@@ -120,6 +120,10 @@ public:
     };
 
     static FileContents readFile (const juce::File& file);
+
+    /** The contents of the file's bytes: UTF-8 text up to the first zero byte, checked before
+        the XML reader sees it (see isSafeXmlText). */
+    static FileContents parseBytes (const void* data, size_t numBytes);
     static FileContents parseDocument (const juce::XmlElement& root);
     static Roll rollFromXml (const juce::XmlElement& element);
     static std::unique_ptr<juce::XmlElement> createDocument (const std::vector<Roll>& rolls);
