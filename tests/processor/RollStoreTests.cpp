@@ -11,6 +11,7 @@
 #include <functional>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -767,4 +768,50 @@ TEST_F (RollStoreFile, LeftoversLinksAndSetAsideFiles)
     const auto told = store.takeMessages();
     ASSERT_EQ (told.size(), 1);
     EXPECT_TRUE (told[0].contains (backups()[0].getFullPathName())) << told[0];
+}
+
+// Damaged files that JUCE 7.0.5's reader mishandles (reads past the end, loops forever, or
+// overflows on) are never handed to it: each reads as unreadable and is set aside on the next
+// save; numbers with long exponents read as their defaults; a repeated attribute reads the first.
+TEST_F (RollStoreFile, HostileFilesNeverReachTheReader)
+{
+    struct Case { const char* name; const char* content; int loaded; };
+    const Case cases[] {
+        { "unterminated reference",   "<x>&#x", 0 },
+        { "instruction in element",   "<ZaboRolls version=\"1\"><?x?>b</ZaboRolls>", 0 },
+        { "invalid UTF-8",            "<ZaboRolls version=\"1\"><Roll seed=\"3\" genre=\"\xdc\"/></ZaboRolls>", 0 },
+        { "long exponents",           "<ZaboRolls version=\"1\"><Roll seed=\"3\" density=\"1e9999999999\" saved=\"-1e99999999999\"/></ZaboRolls>", 1 },
+        { "repeated attribute",       "<ZaboRolls version=\"1\"><Roll seed=\"3\" seed=\"4\"/></ZaboRolls>", 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SetUp();
+        folder().createDirectory();
+        ASSERT_TRUE (file().replaceWithData (c.content, std::strlen (c.content)));
+
+        RollStore store;
+        ASSERT_EQ ((int) store.saved.size(), c.loaded);
+
+        if (c.loaded == 1)
+        {
+            EXPECT_EQ (store.saved[0].seed, 3);
+            EXPECT_EQ (store.saved[0].density, 0.5f);
+            EXPECT_EQ (store.saved[0].saved, 0);
+        }
+
+        EXPECT_TRUE (store.addSaved (rollWithSeed (777)));
+        EXPECT_EQ (backups().size(), c.loaded == 0 ? 1 : 0);
+    }
+
+    // A FIFO in place of the file neither blocks the start nor is read.
+    SetUp();
+    folder().createDirectory();
+    ASSERT_EQ (::mkfifo (file().getFullPathName().toRawUTF8(), 0600), 0);
+    RollStore store;
+    EXPECT_TRUE (store.saved.empty());
+    EXPECT_EQ (RollStore::readFile (file()).status, RollStore::FileStatus::unreadable);
+    EXPECT_FALSE (store.addSaved (rollWithSeed (5)));
+    EXPECT_TRUE (store.isSaved (rollWithSeed (5)));
 }
