@@ -118,7 +118,8 @@ RollStore::RollStore()
 
 RollStore::~RollStore()
 {
-    if (! pending.empty() && ! readOnly)
+    // Only changes that waited for the lock: one that failed to write has been told already.
+    if (! pending.empty() && ! readOnly && busySince != 0)
     {
         lockWaitMs = juce::jmax (lockWaitMs, 1000);
         flush (false);
@@ -524,6 +525,13 @@ RollStore::Outcome RollStore::flush (bool rewrite)
     // instance's own list (which holds them already), so no roll this instance knows of is lost.
     const bool fromDisk = onDisk.status == FileStatus::ok;
     auto list = fromDisk ? std::move (onDisk.rolls) : saved;
+
+    // The waiting additions are made again below, stamped with the time of this write.
+    if (! fromDisk)
+        for (const auto& c : pending)
+            if (c.add)
+                eraseEqual (list, c.roll);
+
     bool changed = rewrite || (! fromDisk && memoryChanged);
     const auto now = juce::Time::currentTimeMillis();   // taken under the lock: saved times stay in order
 

@@ -114,6 +114,30 @@ int octaveIndexFromStoredMidi (int64_t midi) noexcept
     return (int) juce::jlimit<int64_t> (0, 3, (m - 18) / 12);
 }
 
+bool restoredFlag (const juce::String& storedText)
+{
+    if (! isValidUtf8 (storedText))
+        return false;
+
+    // The leading integer as the framework reads it, wrapping in 32 bits, which its sign cannot
+    // turn from zero to non-zero or back: only whether it is zero counts.
+    const auto* p = storedText.toRawUTF8();
+
+    while (juce::CharacterFunctions::isWhitespace ((char) *p))
+        ++p;
+
+    if (*p == '-')
+        ++p;
+
+    uint32_t value = 0;
+
+    for (; *p >= '0' && *p <= '9'; ++p)
+        value = value * 10u + (uint32_t) (*p - '0');
+
+    const auto word = storedText.trim();
+    return value != 0 || word.equalsIgnoreCase ("true") || word.equalsIgnoreCase ("yes");
+}
+
 float restoredPanelScale (const juce::String& storedText)
 {
     return clampToFloat (readFiniteDouble (storedText, 1.0), 0.75f, 1.25f, 1.0f);

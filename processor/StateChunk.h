@@ -33,6 +33,11 @@ int32_t restoredSeed (const juce::String& storedText);
     value (midi - 18) / 12 truncated toward zero, limited to 0..3. */
 int octaveIndexFromStoredMidi (int64_t midi) noexcept;
 
+/** A stored on/off key read as a juce::var text converts to bool (a leading integer other than
+    0, or "true" or "yes" in any case), without the framework's integer reading, whose negation
+    overflows on "-2147483648". */
+bool restoredFlag (const juce::String& storedText);
+
 /** The panel scale a chunk restores: the stored number limited to 0.75..1.25, 1.0 when it is
     not a finite number. */
 float restoredPanelScale (const juce::String& storedText);

@@ -199,13 +199,18 @@ void ZaboAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
             setChoiceIndex (*dragOctave, octaveIndexFromStoredMidi (readLeadingInt64 (tree["zaboDragOctaveMidi"].toString())));
    #endif
 
-    darkMode = (bool) tree.getProperty ("zaboDark", false);
-    tooltipsEnabled = (bool) tree.getProperty ("zaboTooltips", true);
+    auto flag = [&tree] (const char* key, bool fallback)
+    {
+        return tree.hasProperty (key) ? restoredFlag (tree[key].toString()) : fallback;
+    };
+
+    darkMode = flag ("zaboDark", false);
+    tooltipsEnabled = flag ("zaboTooltips", true);
     panelScale = tree.hasProperty ("zaboScale") ? restoredPanelScale (tree["zaboScale"].toString()) : 1.0f;
 
    #if ZABO_STANDALONE_BUILD
-    drumsEnabled = (bool) tree.getProperty ("zaboDrums", false);
-    followProject = (bool) tree.getProperty ("zaboSync", true);
+    drumsEnabled = flag ("zaboDrums", false);
+    followProject = flag ("zaboSync", true);
    #endif
 
     regenerate();

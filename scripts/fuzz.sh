@@ -62,7 +62,7 @@ declare -A sources=(
 
 for t in "${targets[@]}"; do
     clang++ "${flags[@]}" -fsanitize=fuzzer "$here/tests/fuzz/${sources[$t]}" "${objects[@]}" \
-        -o "$out/fuzz_$t" -lpthread -ldl -lrt
+        -o "$out/fuzz_$t" -lz -lpthread -ldl -lrt
 done
 
 [ "$seconds" -gt 0 ] || exit 0

@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         (void) zabo::restoredSeed (xml->getStringAttribute ("zaboSeed"));
         (void) zabo::restoredPanelScale (xml->getStringAttribute ("zaboScale"));
+        (void) zabo::restoredFlag (xml->getStringAttribute ("zaboDark"));
         (void) zabo::pinsFromStateText (xml->getStringAttribute ("zaboPins"));
         (void) zabo::MidiStyleModel::fromStateText (xml->getStringAttribute ("zaboSource"), "fuzz");
 

@@ -698,6 +698,7 @@ TEST_F (RollStoreFile, ALockHeldElsewhereDelaysTheWriteWithoutWaitingForIt)
     ::close (ready[0]);
     int status = 0;
     ::waitpid (pid, &status, 0);
+    const auto released = juce::Time::currentTimeMillis();
 
     const auto end = juce::Time::getMillisecondCounter() + 5000;
     while (! store.retryPendingChanges() && juce::Time::getMillisecondCounter() < end)
@@ -706,6 +707,9 @@ TEST_F (RollStoreFile, ALockHeldElsewhereDelaysTheWriteWithoutWaitingForIt)
     EXPECT_FALSE (store.hasPendingChanges());
     EXPECT_EQ (rollsOnDisk(), 1);
     EXPECT_TRUE (store.takeMessages().isEmpty()) << "a short wait is not worth a message";
+
+    // The saved time is the write's, taken under the lock, so saved times follow the file order.
+    EXPECT_GE (RollStore::readFile (file()).rolls[0].saved, released);
 }
 
 // Every change is decided on the file: a roll that another instance removed meanwhile is saved

@@ -549,6 +549,15 @@ TEST (StateChunk, LongExponentsAndDuplicates)
     EXPECT_TRUE (std::isnan (readDecimal ("nan")));
     EXPECT_EQ (readFiniteDouble ("1e9999999999", 0.5), 0.5);
 
+    // On/off keys as the framework reads them, without its overflow on "-2147483648".
+    const struct { const char* text; bool on; } flags[] = {
+        { "1", true }, { "0", false }, { "true", true }, { " YES ", true }, { "no", false },
+        { "-2147483648", true }, { "4294967296", false }, { "-7x", true }, { "", false },
+    };
+
+    for (const auto& f : flags)
+        EXPECT_EQ (restoredFlag (f.text), f.on) << f.text;
+
     ZaboAudioProcessor source;
     source.apvts.getParameter ("swing")->setValueNotifyingHost (0.6f);
     auto text = toText (*test::savedXml (source));
