@@ -260,8 +260,24 @@ bool isSafeXmlText (const juce::String& xmlText) noexcept
         if (p[0] == '<' && p[1] == '?')
             return false;
 
-        if (p[0] != '&' || p[1] != '#')
+        if (p[0] != '&')
             continue;
+
+        // The five predefined entities; any other name would be looked up in the document's
+        // own definitions and its text parsed again as XML, which no file of ours needs.
+        if (p[1] != '#')
+        {
+            bool known = false;
+
+            for (const char* name : { "amp;", "lt;", "gt;", "quot;", "apos;" })
+                if (juce::CharacterFunctions::compareIgnoreCaseUpTo (juce::CharPointer_UTF8 (p + 1), juce::CharPointer_ASCII (name), (int) std::strlen (name)) == 0)
+                    known = true;
+
+            if (! known)
+                return false;
+
+            continue;
+        }
 
         // A character reference: "&#" decimal digits ";" or "&#x" hex digits ";", naming a
         // character other than zero and the surrogates.

@@ -52,8 +52,10 @@ bool isValidUtf8 (const juce::String& text) noexcept;
 
 /** Whether an XML text is safe to hand to JUCE 7.0.5's XmlDocument: valid UTF-8, no processing
     instruction but the declaration at the start (one followed by text inside an element makes
-    the parser loop forever), and every character reference ("&#...;") complete and naming a
-    character (an unterminated one makes the parser read past the end of the text). */
+    the parser loop forever), every character reference ("&#...;") complete and naming a
+    character (an unterminated one makes the parser read past the end of the text), and no
+    entity but the five predefined ones (another is expanded from the document's own
+    definitions and parsed again as XML, which reads past the end of the text). */
 bool isSafeXmlText (const juce::String& xmlText) noexcept;
 
 /** Parses an XML document, or gives null when it is not safe to parse (see isSafeXmlText), is

@@ -783,6 +783,7 @@ TEST_F (RollStoreFile, HostileFilesNeverReachTheReader)
     const Case cases[] {
         { "unterminated reference",   "<x>&#x", 0 },
         { "instruction in element",   "<ZaboRolls version=\"1\"><?x?>b</ZaboRolls>", 0 },
+        { "entity parsed again",      "<ZaboRolls version=\"1\">&<Roll>&#x33;</ZaboRolls>", 0 },     // found by fuzzing
         { "invalid UTF-8",            "<ZaboRolls version=\"1\"><Roll seed=\"3\" genre=\"\xdc\"/></ZaboRolls>", 0 },
         { "long exponents",           "<ZaboRolls version=\"1\"><Roll seed=\"3\" density=\"1e9999999999\" saved=\"-1e99999999999\"/></ZaboRolls>", 1 },
         { "repeated attribute",       "<ZaboRolls version=\"1\"><Roll seed=\"3\" seed=\"4\"/></ZaboRolls>", 1 },

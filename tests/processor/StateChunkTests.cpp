@@ -248,6 +248,9 @@ TEST (StateChunk, RefusedChunksChangeNothing)
         { "reference without digits", rawChunk ("<ZABO zaboSeed=\"5\">&#x;</ZABO>") },
         { "reference to nothing",   rawChunk ("<ZABO zaboSeed=\"5\">&#0;</ZABO>") },
         { "instruction in element", rawChunk ("<ZABO zaboSeed=\"5\"><?x?>b</ZABO>") },
+        // Found by fuzzing: an unknown entity's text is parsed again as XML, past its end.
+        { "entity parsed again",    rawChunk ("<ZABO zaboSeed=\"5\">&<l>&#x33;</ZABO>") },
+        { "entity of no name",      rawChunk ("<ZABO zaboSeed=\"5\">&;</ZABO>") },
         { "empty",                 {} },
         { "bad magic",             badMagic },
         { "short",                 shortChunk },
