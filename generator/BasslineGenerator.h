@@ -63,7 +63,8 @@ PinnedNote makePinnedNote (const GeneratedNote& note, int32_t swingTicks) noexce
 bool togglePinnedNote (std::vector<PinnedNote>& pins, const PinnedNote& pin);
 bool comparePinsByStep (const PinnedNote& a, const PinnedNote& b) noexcept;
 
-/** Pins as text for the saved state: "step:pitch:velocity:length" joined by ",". */
+/** Pins as text for the saved state: "step:pitch:velocity:length" joined by ",". The reader
+    keeps at most as many pins as the longest line has steps (64), the first ones of the text. */
 juce::String pinsToStateText (const std::vector<PinnedNote>& pins);
 std::vector<PinnedNote> pinsFromStateText (const juce::String& text);
 

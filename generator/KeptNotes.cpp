@@ -9,6 +9,7 @@
 #include "BasslineGenerator.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -56,6 +57,9 @@ namespace
     {
         return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
     }
+
+    // The longest line: four bars of sixteenths.
+    constexpr int maxPinsKept = 4 * stepsPerBar;
 
     std::vector<std::string> split (const std::string& text, char separator)
     {
@@ -258,7 +262,9 @@ Pattern BasslineGenerator::applyPins (const Pattern& pattern, const std::vector<
 
 juce::String pinsToStateText (const std::vector<PinnedNote>& pins)
 {
-    juce::String text;
+    // Built in a stream: appending to a juce::String grows it a little at a time, which is
+    // quadratic in JUCE 7.0.5 and takes seconds on a large restored list.
+    juce::MemoryOutputStream text;
 
     for (size_t i = 0; i < pins.size(); ++i)
     {
@@ -267,10 +273,10 @@ juce::String pinsToStateText (const std::vector<PinnedNote>& pins)
         if (i > 0)
             text << ",";
 
-        text << p.step << ":" << p.pitch << ":" << p.velocity << ":" << p.lengthTicks;
+        text << (int) p.step << ":" << (int) p.pitch << ":" << (int) p.velocity << ":" << (int) p.lengthTicks;
     }
 
-    return text;
+    return text.toUTF8();
 }
 
 std::vector<PinnedNote> pinsFromStateText (const juce::String& text)
@@ -278,10 +284,17 @@ std::vector<PinnedNote> pinsFromStateText (const juce::String& text)
     if (text.isEmpty())
         return {};
 
+    // The text's own bytes: invalid UTF-8 would make the framework's conversion step past the
+    // end of it.
+    const auto* raw = text.toRawUTF8();
+    const std::string bytes (raw, std::strlen (raw));
+
     std::vector<PinnedNote> pins;
 
-    // Any damaged piece drops every pin: a half-loaded list would keep the wrong notes.
-    for (const auto& piece : split (text.toStdString(), ','))
+    // Any damaged piece drops every pin: a half-loaded list would keep the wrong notes. A line
+    // holds at most one note per step, so no more pins than the longest line has steps are
+    // kept; the pieces after them are still checked.
+    for (const auto& piece : split (bytes, ','))
     {
         if (piece.empty())
             return {};
@@ -300,7 +313,9 @@ std::vector<PinnedNote> pinsFromStateText (const juce::String& text)
         pin.pitch = std::clamp (readSaturatedInt (fields[1]), 0, 127);
         pin.velocity = std::clamp (readSaturatedInt (fields[2]), 1, 127);
         pin.lengthTicks = fields.size() == 4 ? std::max (readSaturatedInt (fields[3]), 0) : 0;
-        pins.push_back (pin);
+
+        if ((int) pins.size() < maxPinsKept)
+            pins.push_back (pin);
     }
 
     std::stable_sort (pins.begin(), pins.end(), comparePinsByStep);

@@ -4,8 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zabo
 {
@@ -82,6 +88,42 @@ namespace
     int32_t barOfStep (int32_t step) noexcept
     {
         return (step - positiveModulo (step, stepsPerBar)) / stepsPerBar;
+    }
+
+    // Whether the text's bytes are well-formed UTF-8 (no stray or missing continuation bytes, no
+    // overlong forms, surrogates or values above U+10FFFF).
+    bool isValidUtf8Text (const juce::String& text) noexcept
+    {
+        const auto* b = reinterpret_cast<const uint8_t*> (text.toRawUTF8());
+
+        while (*b != 0)
+        {
+            const uint32_t lead = *b;
+            int extra = 0;
+            uint32_t code = 0, minimum = 0;
+
+            if (lead < 0x80)                { ++b; continue; }
+            else if ((lead & 0xe0) == 0xc0) { extra = 1; code = lead & 0x1f; minimum = 0x80; }
+            else if ((lead & 0xf0) == 0xe0) { extra = 2; code = lead & 0x0f; minimum = 0x800; }
+            else if ((lead & 0xf8) == 0xf0) { extra = 3; code = lead & 0x07; minimum = 0x10000; }
+            else return false;
+
+            for (int k = 1; k <= extra; ++k)
+            {
+                // The terminating zero is no continuation byte, so this never reads past it.
+                if ((b[k] & 0xc0) != 0x80)
+                    return false;
+
+                code = (code << 6) | (b[k] & 0x3fu);
+            }
+
+            if (code < minimum || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+                return false;
+
+            b += extra + 1;
+        }
+
+        return true;
     }
 
     // Splits at every separator and keeps empty pieces; an empty text has no pieces.
@@ -178,20 +220,120 @@ MidiStyleModel MidiStyleModel::loadFromFile (const juce::File& file)
     MidiStyleModel model;
     model.sourceName = file.getFileNameWithoutExtension();
 
+    // Opened without waiting and checked to be a regular file before a byte is read: a FIFO or
+    // a device named "*.mid" would block the reading thread forever.
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+    if (fd < 0)
+        return model;
+
+    struct stat info {};
+
     // Refused before a byte is read, so a drop of something huge answers at once.
-    if (file.getSize() > maxFileBytes)
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size > (off_t) maxFileBytes)
+    {
+        ::close (fd);
         return model;
-
-    juce::FileInputStream stream (file);
-
-    if (! stream.openedOk())
-        return model;
+    }
 
     // One byte more than allowed tells a file that grew since its size was asked.
-    juce::MemoryBlock data;
-    stream.readIntoMemoryBlock (data, (ssize_t) maxFileBytes + 1);
+    std::vector<uint8_t> data ((size_t) maxFileBytes + 1);
+    size_t numRead = 0;
 
-    return loadFromData (data.getData(), data.getSize(), model.sourceName);
+    while (numRead < data.size())
+    {
+        const auto n = ::read (fd, data.data() + numRead, data.size() - numRead);
+
+        if (n < 0 && errno == EINTR)
+            continue;
+
+        if (n <= 0)
+            break;
+
+        numRead += (size_t) n;
+    }
+
+    ::close (fd);
+    return loadFromData (data.data(), numRead, model.sourceName);
+}
+
+std::vector<uint8_t> MidiStyleModel::rebuildMidiData (const void* data, size_t numBytes)
+{
+    const auto* d = static_cast<const uint8_t*> (data);
+
+    auto read32 = [d] (size_t at) { return (uint32_t) d[at] << 24 | (uint32_t) d[at + 1] << 16 | (uint32_t) d[at + 2] << 8 | d[at + 3]; };
+    auto read16 = [d] (size_t at) { return (uint16_t) (d[at] << 8 | d[at + 1]); };
+    auto isId = [d] (size_t at, const char* id) { return std::memcmp (d + at, id, 4) == 0; };
+
+    if (d == nullptr || numBytes < 14)
+        return {};
+
+    // The header opens the file, or follows a RIFF wrapper ("RMID") within its first words.
+    size_t header = 0;
+
+    if (isId (0, "RIFF"))
+    {
+        for (size_t at = 4; at <= 32 && at + 14 <= numBytes; at += 4)
+        {
+            if (isId (at, "MThd"))
+            {
+                header = at;
+                break;
+            }
+        }
+    }
+
+    if (header + 14 > numBytes || ! isId (header, "MThd"))
+        return {};
+
+    const auto headerLength = read32 (header + 4);
+
+    if (headerLength < 6 || headerLength > numBytes - header - 8)
+        return {};
+
+    auto format = read16 (header + 8);
+    const auto timeFormat = read16 (header + 12);
+
+    if (format > 2)
+        return {};
+
+    // Every complete "MTrk" chunk, in file order; chunks of other kinds are skipped as the
+    // standard asks, and whatever follows the last complete chunk is ignored.
+    std::vector<std::pair<size_t, uint32_t>> tracks;   // offset of the chunk, length of its data
+
+    for (size_t at = header + 8 + headerLength; numBytes - at >= 8 && tracks.size() < 0xffff;)
+    {
+        const auto length = read32 (at + 4);
+
+        if ((size_t) length > numBytes - at - 8)
+            break;
+
+        if (isId (at, "MTrk"))
+            tracks.emplace_back (at, length);
+
+        at += 8 + (size_t) length;
+    }
+
+    if (tracks.empty())
+        return {};
+
+    // A format 0 file holds one track; one that holds more is read as format 1.
+    if (format == 0 && tracks.size() != 1)
+        format = 1;
+
+    std::vector<uint8_t> out;
+    out.reserve (numBytes);
+
+    const uint8_t head[] = { 'M', 'T', 'h', 'd', 0, 0, 0, 6,
+                             (uint8_t) (format >> 8), (uint8_t) format,
+                             (uint8_t) (tracks.size() >> 8), (uint8_t) tracks.size(),
+                             (uint8_t) (timeFormat >> 8), (uint8_t) timeFormat };
+    out.insert (out.end(), std::begin (head), std::end (head));
+
+    for (const auto& [offset, length] : tracks)
+        out.insert (out.end(), d + offset, d + offset + 8 + length);
+
+    return out;
 }
 
 MidiStyleModel MidiStyleModel::loadFromData (const void* data, size_t numBytes, const juce::String& name)
@@ -202,7 +344,15 @@ MidiStyleModel MidiStyleModel::loadFromData (const void* data, size_t numBytes, 
     if (data == nullptr || numBytes == 0 || numBytes > (size_t) maxFileBytes)
         return model;
 
-    juce::MemoryInputStream stream (data, numBytes, false);
+    // JUCE's reader refuses a file with chunks of another kind, bytes after the last track or
+    // more tracks than its header counts, all of which other programs write; it reads the same
+    // file rebuilt from the header and the track chunks actually present.
+    const auto rebuilt = rebuildMidiData (data, numBytes);
+
+    if (rebuilt.empty())
+        return model;
+
+    juce::MemoryInputStream stream (rebuilt.data(), rebuilt.size(), false);
     juce::MidiFile file;
 
     // The notes are paired by collectNotes in one pass; the reader's own pairing would scan the
@@ -494,19 +644,24 @@ juce::String MidiStyleModel::toStateText (const MidiStyleModel& model)
     if (! model.loaded || model.notes.empty())
         return {};
 
-    juce::String text;
-    text << model.bars << "|" << model.root << "|" << model.scale;
+    // Built in a stream: appending to a juce::String is quadratic in JUCE 7.0.5.
+    juce::MemoryOutputStream text;
+    text << (int) model.bars << "|" << (int) model.root << "|" << (int) model.scale;
 
     for (const auto& n : model.notes)
-        text << "|" << n.step << "," << n.lengthSteps << "," << n.pitch << "," << n.velocity;
+        text << "|" << (int) n.step << "," << (int) n.lengthSteps << "," << (int) n.pitch << "," << (int) n.velocity;
 
-    return text;
+    return text.toUTF8();
 }
 
 MidiStyleModel MidiStyleModel::fromStateText (const juce::String& text, const juce::String& name)
 {
     MidiStyleModel model;
     model.sourceName = name;
+
+    // juce::String keeps invalid UTF-8, and walking such a text can step past its end.
+    if (! isValidUtf8Text (text))
+        return model;
 
     const auto pieces = splitKeepingEmpty (text, '|');
 
@@ -520,7 +675,8 @@ MidiStyleModel MidiStyleModel::fromStateText (const juce::String& text, const ju
 
     const int32_t numSteps = model.bars * stepsPerBar;
 
-    for (size_t i = 3; i < pieces.size(); ++i)
+    // A line holds at most one note per step: what lies beyond that many notes is not read.
+    for (size_t i = 3; i < pieces.size() && (int32_t) model.notes.size() < numSteps; ++i)
     {
         const auto parts = splitKeepingEmpty (pieces[i], ',');
 

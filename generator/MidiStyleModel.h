@@ -69,11 +69,19 @@ public:
     float   octaveShare             = 0.1f;
     float   leapShare               = 0.15f;
 
-    /** Reads and learns a MIDI file. An unusable file gives a model that is not loaded. */
+    /** Reads and learns a MIDI file. An unusable file gives a model that is not loaded, and so
+        does anything but a regular file (a FIFO is never opened for a blocking read). */
     static MidiStyleModel loadFromFile (const juce::File& file);
 
     /** Reads and learns a MIDI file held in memory (what loadFromFile does after opening). */
     static MidiStyleModel loadFromData (const void* data, size_t numBytes, const juce::String& name);
+
+    /** The bytes of a MIDI file as JUCE's reader accepts them: the header and every complete
+        track chunk ("MTrk") present, with the header's track count set to their number (and a
+        format 0 file of several tracks read as format 1). Chunks of other kinds and whatever
+        follows the last complete chunk are left out. Empty when there is no header (at the
+        start or inside a RIFF wrapper), the format is above 2 or no track chunk is complete. */
+    static std::vector<uint8_t> rebuildMidiData (const void* data, size_t numBytes);
 
     /** The learning step on a file already read. */
     static MidiStyleModel build (const juce::MidiFile& file, const juce::String& name);

@@ -20,9 +20,14 @@ int64_t readLeadingInt64 (const juce::String& text) noexcept;
 /** readLeadingInt64 limited to lo..hi. */
 int32_t readClampedInt (const juce::String& text, int32_t lo, int32_t hi) noexcept;
 
-/** The leading number of a text as juce::String::getDoubleValue reads it; fallback when that is
-    not a finite number ("nan", "inf", an overflow). */
-double readFiniteDouble (const juce::String& text, double fallback) noexcept;
+/** The leading decimal number of a text, read as juce::String::getDoubleValue reads it (leading
+    spaces, a sign, digits with one decimal point, an exponent; "nan" and "inf"; no number reads
+    as 0), but with an exponent of any length: JUCE 7.0.5 accumulates the exponent in an int,
+    which overflows on a text such as "1e9999999999". */
+double readDecimal (const juce::String& text);
+
+/** readDecimal, or fallback when that is not a finite number ("nan", "inf", an overflow). */
+double readFiniteDouble (const juce::String& text, double fallback);
 
 /** A finite double limited to lo..hi and only then narrowed to float, so the narrowing is always
     defined; fallback when the value is not finite. */
@@ -36,8 +41,25 @@ int64_t truncateToInt64 (double value, int64_t fallback) noexcept;
     text is never handed to it. Comments, CDATA sections and processing instructions are skipped. */
 bool xmlNestingWithin (const juce::String& xmlText, int maxDepth) noexcept;
 
-/** Parses an XML document, or gives null when it is nested deeper than any file of ours
-    (see xmlNestingWithin) or does not parse. */
+/** Whether the bytes are well-formed UTF-8: no stray continuation bytes, no sequence cut short
+    by the end, no overlong forms, no surrogates and nothing above U+10FFFF. juce::String keeps
+    invalid bytes as they are, and its UTF-8 pointer then steps past the terminating zero after
+    a lead byte such as 0xdc: such a text must not be walked at all. */
+bool isValidUtf8 (const char* data, size_t numBytes) noexcept;
+
+/** isValidUtf8 of the text's own bytes. */
+bool isValidUtf8 (const juce::String& text) noexcept;
+
+/** Whether an XML text is safe to hand to JUCE 7.0.5's XmlDocument: valid UTF-8, no processing
+    instruction but the declaration at the start (one followed by text inside an element makes
+    the parser loop forever), every character reference ("&#...;") complete and naming a
+    character (an unterminated one makes the parser read past the end of the text), and no
+    entity but the five predefined ones (another is expanded from the document's own
+    definitions and parsed again as XML, which reads past the end of the text). */
+bool isSafeXmlText (const juce::String& xmlText) noexcept;
+
+/** Parses an XML document, or gives null when it is not safe to parse (see isSafeXmlText), is
+    nested deeper than any file of ours (see xmlNestingWithin) or does not parse. */
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& xmlText);
 
 /** The element nesting that any document the program writes stays well within. */

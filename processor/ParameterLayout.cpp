@@ -1,6 +1,7 @@
 #include "ParameterLayout.h"
 
 #include "generator/Vocabulary.h"
+#include "processor/InputSanitising.h"
 
 #if ZABO_STANDALONE_BUILD
  #include "processor/SoundCatalogue.h"
@@ -70,8 +71,9 @@ float percentFromText (const juce::String& text)
 {
     // The number is read as a double and limited to 0..100 before it is narrowed, so "1e300" or
     // "nan" typed into a text box never reaches a float conversion out of range or the parameter
-    // as NaN; the division stays in single precision.
-    const auto number = text.getDoubleValue();
+    // as NaN; the division stays in single precision. The reader is ours: the framework's
+    // overflows on a long exponent.
+    const auto number = readDecimal (text);
 
     if (std::isnan (number))
         return 0.0f;

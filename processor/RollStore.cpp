@@ -5,6 +5,12 @@
 #include "generator/Vocabulary.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zabo
 {
@@ -14,7 +20,72 @@ namespace
     // The lock that serialises every read-change-write of the rolls file across processes: a
     // lock file beside the rolls file, in the user's own folder.
     constexpr const char* lockFileName = "rolls.xml.lock";
-    constexpr int lockTimeoutMs = 3000;
+
+    // A change waiting for the lock is tried again this often; the user hears of it once it has
+    // waited longer than busyTellMs. One that failed to write is tried again after failedRetryMs.
+    constexpr juce::uint32 busyRetryMs = 250;
+    constexpr juce::uint32 busyTellMs = 5000;
+    constexpr juce::uint32 failedRetryMs = 10000;
+
+    juce::String errorText (int error)
+    {
+        return juce::String (std::strerror (error)).toLowerCase();
+    }
+
+    bool writeAll (int fd, const void* data, size_t numBytes, juce::String& error)
+    {
+        const auto* p = static_cast<const char*> (data);
+
+        while (numBytes > 0)
+        {
+            const auto n = ::write (fd, p, numBytes);
+
+            if (n < 0 && errno == EINTR)
+                continue;
+
+            if (n <= 0)
+            {
+                // A write that makes no progress without an error is a full disk.
+                error = errorText (n < 0 ? errno : ENOSPC);
+                return false;
+            }
+
+            p += n;
+            numBytes -= (size_t) n;
+        }
+
+        return true;
+    }
+
+    bool syncAndClose (int fd, juce::String& error)
+    {
+        const bool synced = ::fsync (fd) == 0;
+        const int syncError = errno;
+        const bool closed = ::close (fd) == 0;
+
+        if (! synced)  { error = errorText (syncError); return false; }
+        if (! closed)  { error = errorText (errno); return false; }
+        return true;
+    }
+
+    /** Opens a file for reading without waiting (a FIFO in its place must not block) and only
+        when it is a regular file; -1 otherwise. */
+    int openRegularFile (const juce::File& file, struct stat& info)
+    {
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+        if (fd < 0)
+            return -1;
+
+        if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+        {
+            ::close (fd);
+            errno = EINVAL;
+            return -1;
+        }
+
+        return fd;
+    }
 
     bool hasAttribute (const juce::XmlElement& e, const char* name)
     {
@@ -45,6 +116,16 @@ RollStore::RollStore()
     load();
 }
 
+RollStore::~RollStore()
+{
+    // Only changes that waited for the lock: one that failed to write has been told already.
+    if (! pending.empty() && ! readOnly && busySince != 0)
+    {
+        lockWaitMs = juce::jmax (lockWaitMs, 1000);
+        flush (false);
+    }
+}
+
 juce::File RollStore::getRollsFile()
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
@@ -58,15 +139,62 @@ RollStore::FileContents RollStore::readFile (const juce::File& file)
 {
     FileContents contents;
 
-    if (! file.existsAsFile())
+    if (! file.exists() || file.isDirectory())
         return contents;    // missing, or a folder in its place
 
     contents.status = FileStatus::unreadable;
 
-    if (file.getSize() > maxFileBytes)
+    struct stat info {};
+    const int fd = openRegularFile (file, info);
+
+    if (fd < 0)
         return contents;
 
-    if (auto root = parseXmlSafely (file.loadFileAsString()))
+    if (info.st_size > (off_t) maxFileBytes)
+    {
+        ::close (fd);
+        return contents;
+    }
+
+    juce::MemoryBlock data ((size_t) info.st_size + 1);
+    size_t numRead = 0;
+
+    while (numRead < data.getSize())
+    {
+        const auto n = ::read (fd, static_cast<char*> (data.getData()) + numRead, data.getSize() - numRead);
+
+        if (n < 0 && errno == EINTR)
+            continue;
+
+        if (n <= 0)
+            break;
+
+        numRead += (size_t) n;
+    }
+
+    ::close (fd);
+
+    // A file that grew past the cap since its size was asked is not read either.
+    if (numRead > (size_t) maxFileBytes)
+        return contents;
+
+    return parseBytes (data.getData(), numRead);
+}
+
+RollStore::FileContents RollStore::parseBytes (const void* data, size_t numBytes)
+{
+    FileContents contents;
+    contents.status = FileStatus::unreadable;
+
+    // The bytes are checked before they become a juce::String (see isValidUtf8).
+    const auto* bytes = static_cast<const char*> (data);
+    const auto* zero = bytes != nullptr ? static_cast<const char*> (std::memchr (bytes, 0, numBytes)) : nullptr;
+    const auto length = zero != nullptr ? (size_t) (zero - bytes) : numBytes;
+
+    if (bytes == nullptr || length > (size_t) maxFileBytes || ! isValidUtf8 (bytes, length))
+        return contents;
+
+    if (auto root = parseXmlSafely (juce::String::fromUTF8 (bytes, (int) length)))
         return parseDocument (*root);
 
     return contents;
@@ -162,28 +290,226 @@ void RollStore::load()
         saved = std::move (contents.rolls);
 }
 
-RollStore::Outcome RollStore::commit (const std::function<void (std::vector<Roll>&)>& change)
+juce::File RollStore::resolveLinks (const juce::File& file)
 {
-    auto changeInMemory = [this, &change]
+    auto target = file;
+
+    for (int i = 0; i < 16 && target.isSymbolicLink(); ++i)
+        target = target.getLinkedTarget();
+
+    return target;
+}
+
+bool RollStore::writeFileChecked (const juce::File& target, const juce::File& tempFile,
+                                  const void* data, size_t numBytes, juce::String& error)
+{
+    const auto tempPath = tempFile.getFullPathName();
+    const int fd = ::open (tempPath.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+
+    if (fd < 0)
     {
-        change (saved);
+        error = errorText (errno);
+        return false;
+    }
 
-        if ((int) saved.size() > maxSaved)
-            saved.resize ((size_t) maxSaved);
+    struct stat info {};
+    bool ok = writeAll (fd, data, numBytes, error);
 
-        return Outcome::sessionOnly;
-    };
+    if (! ok)
+        ::close (fd);
+    else
+        ok = syncAndClose (fd, error);
 
+    if (ok && (::stat (tempPath.toRawUTF8(), &info) != 0 || (size_t) info.st_size != numBytes))
+    {
+        error = "the written file came out short";
+        ok = false;
+    }
+
+    if (ok)
+    {
+        const auto targetPath = target.getFullPathName();
+
+        // An empty folder in place of the file gives way to it; one that holds anything stays.
+        if (target.isDirectory() && ! target.isSymbolicLink())
+            ::rmdir (targetPath.toRawUTF8());
+
+        if (::rename (tempPath.toRawUTF8(), targetPath.toRawUTF8()) != 0)
+        {
+            error = errorText (errno);
+            ok = false;
+        }
+    }
+
+    if (! ok)
+        ::unlink (tempPath.toRawUTF8());
+
+    return ok;
+}
+
+bool RollStore::copyFileChecked (const juce::File& source, const juce::File& destination, juce::String& error)
+{
+    struct stat info {};
+    const int in = openRegularFile (source, info);
+
+    if (in < 0)
+    {
+        error = errorText (errno);
+        return false;
+    }
+
+    const auto destinationPath = destination.getFullPathName();
+    const int out = ::open (destinationPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+
+    if (out < 0)
+    {
+        error = errorText (errno);
+        ::close (in);
+        return false;
+    }
+
+    bool ok = true;
+    char buffer[65536];
+
+    for (;;)
+    {
+        const auto n = ::read (in, buffer, sizeof (buffer));
+
+        if (n < 0 && errno == EINTR)
+            continue;
+
+        if (n < 0)
+        {
+            error = errorText (errno);
+            ok = false;
+            break;
+        }
+
+        if (n == 0 || ! (ok = writeAll (out, buffer, (size_t) n, error)))
+            break;
+    }
+
+    ::close (in);
+
+    if (ok)
+        ok = syncAndClose (out, error);
+    else
+        ::close (out);
+
+    if (! ok)
+        ::unlink (destinationPath.toRawUTF8());
+
+    return ok;
+}
+
+void RollStore::tell (const juce::String& message)
+{
+    messages.addIfNotAlreadyThere (message);
+}
+
+juce::StringArray RollStore::takeMessages()
+{
+    auto taken = messages;
+    messages.clear();
+    return taken;
+}
+
+bool RollStore::apply (std::vector<Roll>& list, const Change& c, juce::int64 now)
+{
+    if (c.add)
+    {
+        if (std::find (list.begin(), list.end(), c.roll) != list.end())
+            return false;
+
+        auto copy = c.roll;
+        copy.saved = now;
+        list.insert (list.begin(), copy);
+
+        if ((int) list.size() > maxSaved)
+            list.resize ((size_t) maxSaved);
+
+        return true;
+    }
+
+    const auto before = list.size();
+    eraseEqual (list, c.roll);
+    return list.size() != before;
+}
+
+RollStore::Outcome RollStore::flush (bool rewrite)
+{
     if (readOnly)
-        return changeInMemory();
+    {
+        pending.clear();
+        return Outcome::sessionOnly;
+    }
 
     const auto file = getRollsFile();
-    file.getParentDirectory().createDirectory();
+    const auto folder = file.getParentDirectory();
+    folder.createDirectory();
 
-    const UserFileLock lock (file.getSiblingFile (lockFileName), lockTimeoutMs);
+    const UserFileLock lock (file.getSiblingFile (lockFileName), lockWaitMs);
+    const auto lockState = lock.getState();
+    const auto nowCounter = juce::Time::getMillisecondCounter();
 
-    if (! lock.isLocked())
+    if (lockState == UserFileLock::State::busy)
+    {
+        // Another program is writing: the change waits and is tried again shortly.
+        if (busySince == 0)
+            busySince = nowCounter;
+
+        if (! busyTold && nowCounter - busySince >= busyTellMs)
+        {
+            busyTold = true;
+            tell ("Saved rolls could not be written yet: another program has kept "
+                  + file.getSiblingFile (lockFileName).getFullPathName()
+                  + " locked for a while. ZABO keeps your changes and keeps trying.");
+        }
+
+        retryAt = nowCounter + busyRetryMs;
+        return Outcome::waiting;
+    }
+
+    busySince = 0;
+    busyTold = false;
+
+    auto fail = [this, &file] (const juce::String& why)
+    {
+        if (! failureTold)
+        {
+            failureTold = true;
+            tell ("Saved rolls could not be written to " + file.getFullPathName() + ": " + why
+                  + ". ZABO keeps your changes while it runs and tries again later.");
+        }
+
+        retryAt = juce::Time::getMillisecondCounter() + failedRetryMs;
         return Outcome::failed;
+    };
+
+    if (! folder.isDirectory())
+        return fail ("its folder " + folder.getFullPathName() + " could not be made");
+
+    if (lockState == UserFileLock::State::failed)
+        return fail ("the lock file " + file.getSiblingFile (lockFileName).getFullPathName()
+                     + " cannot be used (it must be a file of your own)");
+
+    // Without locks (a network folder mounted without them) the file is still written, through a
+    // temporary file of this process's own.
+    const bool locked = lockState == UserFileLock::State::locked;
+    const auto target = resolveLinks (file);
+
+    if (locked)
+    {
+        // Temporary files that a write killed midway left behind (this version's and the ones
+        // earlier versions named after the file) are removed while no other writer can be busy.
+        for (const auto& stale : target.getParentDirectory().findChildFiles (juce::File::findFiles, false, "rolls_temp*.xml"))
+            if (! stale.isSymbolicLink())
+                stale.deleteFile();
+    }
+
+    const auto tempFile = target.getSiblingFile (target.getFileName()
+                                                 + (locked ? juce::String (".tmp")
+                                                           : ".tmp-" + juce::String ((int) ::getpid())));
 
     auto onDisk = readFile (file);
 
@@ -191,42 +517,106 @@ RollStore::Outcome RollStore::commit (const std::function<void (std::vector<Roll
     {
         // A newer version wrote the file since this one read it: leave it alone from now on.
         readOnly = true;
-        return changeInMemory();
+        pending.clear();
+        return Outcome::sessionOnly;
     }
 
-    if (onDisk.status == FileStatus::unreadable)
-    {
-        // Keep what cannot be read before replacing it; if it cannot be kept, do not replace it.
-        const auto backup = file.getSiblingFile ("rolls.xml.bak").getNonexistentSibling();
+    // The changes apply to what is on disk; when there is nothing readable there, to this
+    // instance's own list (which holds them already), so no roll this instance knows of is lost.
+    const bool fromDisk = onDisk.status == FileStatus::ok;
+    auto list = fromDisk ? std::move (onDisk.rolls) : saved;
 
-        if (! file.copyFileTo (backup))
-            return Outcome::failed;
-    }
+    // The waiting additions are made again below, stamped with the time of this write.
+    if (! fromDisk)
+        for (const auto& c : pending)
+            if (c.add)
+                eraseEqual (list, c.roll);
 
-    // The change applies to what is on disk; when there is nothing readable there, to this
-    // instance's own list, so no roll that this instance knows of is dropped.
-    auto list = onDisk.status == FileStatus::ok ? std::move (onDisk.rolls) : saved;
-    change (list);
+    bool changed = rewrite || (! fromDisk && memoryChanged);
+    const auto now = juce::Time::currentTimeMillis();   // taken under the lock: saved times stay in order
+
+    for (const auto& c : pending)
+        changed = apply (list, c, now) || changed;
 
     if ((int) list.size() > maxSaved)
+    {
         list.resize ((size_t) maxSaved);
+        changed = true;
+    }
 
-    file.getParentDirectory().createDirectory();
+    juce::File setAside;
 
-    // writeTo writes a temporary file beside the target, syncs it and renames it into place.
-    if (! createDocument (list)->writeTo (file))
-        return Outcome::failed;
+    if (changed && onDisk.status == FileStatus::unreadable)
+    {
+        // Keep what cannot be read before replacing it; if it cannot be kept, do not replace it.
+        setAside = file.getSiblingFile ("rolls.xml.bak").getNonexistentSibling();
+        juce::String error;
+
+        if (! copyFileChecked (file, setAside, error))
+            return fail ("the unreadable file could not be set aside (" + error + ")");
+    }
+
+    if (changed)
+    {
+        juce::MemoryOutputStream out;
+        createDocument (list)->writeTo (out);
+        juce::String error;
+
+        if (! writeFileChecked (target, tempFile, out.getData(), out.getDataSize(), error))
+        {
+            if (setAside != juce::File())
+                setAside.deleteFile();
+
+            return fail (error);
+        }
+    }
+
+    if (setAside != juce::File())
+        tell ("The saved rolls file " + file.getFullPathName() + " could not be read. It was set aside as "
+              + setAside.getFullPathName() + " and a new one was written.");
 
     saved = std::move (list);
+    pending.clear();
+    memoryChanged = false;
+    failureTold = false;
     return Outcome::written;
 }
 
-bool RollStore::finish (Outcome outcome)
+bool RollStore::change (bool add, const Roll& roll)
 {
-    if (outcome != Outcome::failed && onChange)
+    const auto before = saved;
+    Change c { add, roll };
+
+    // The list shows the change at once, whatever becomes of the write.
+    if (apply (saved, c, juce::Time::currentTimeMillis()))
+        memoryChanged = true;
+
+    if (! readOnly)
+        pending.push_back (c);
+
+    const auto outcome = flush (false);
+
+    if (saved != before && onChange)
         onChange();
 
     return outcome == Outcome::written;
+}
+
+bool RollStore::retryPendingChanges()
+{
+    if (pending.empty())
+        return true;
+
+    if ((juce::int32) (juce::Time::getMillisecondCounter() - retryAt) < 0)
+        return false;
+
+    const auto before = saved;
+    const auto outcome = flush (false);
+
+    if (saved != before && onChange)
+        onChange();
+
+    return outcome == Outcome::written || pending.empty();
 }
 
 bool RollStore::save()
@@ -234,22 +624,18 @@ bool RollStore::save()
     if (readOnly)
         return false;
 
-    return finish (commit ([] (std::vector<Roll>&) {}));
+    const auto before = saved;
+    const auto outcome = flush (true);
+
+    if (saved != before && onChange)
+        onChange();
+
+    return outcome == Outcome::written;
 }
 
 bool RollStore::addSaved (const Roll& roll)
 {
-    if (isSaved (roll))
-        return true;
-
-    auto copy = roll;
-    copy.saved = juce::Time::currentTimeMillis();
-
-    return finish (commit ([&copy] (std::vector<Roll>& list)
-    {
-        if (std::find (list.begin(), list.end(), copy) == list.end())
-            list.insert (list.begin(), copy);
-    }));
+    return change (true, roll);
 }
 
 bool RollStore::removeSavedAt (int index)
@@ -257,16 +643,12 @@ bool RollStore::removeSavedAt (int index)
     if (index < 0 || index >= (int) saved.size())
         return true;
 
-    const auto roll = saved[(size_t) index];
-    return finish (commit ([&roll] (std::vector<Roll>& list) { eraseEqual (list, roll); }));
+    return change (false, saved[(size_t) index]);
 }
 
 bool RollStore::removeSaved (const Roll& roll)
 {
-    if (! isSaved (roll))
-        return true;
-
-    return finish (commit ([&roll] (std::vector<Roll>& list) { eraseEqual (list, roll); }));
+    return change (false, roll);
 }
 
 bool RollStore::isSaved (const Roll& roll) const

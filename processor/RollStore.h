@@ -3,12 +3,13 @@
 // The saved rolls ("rolls.xml", shared by every instance of both programs on the computer) and
 // the in-memory roll history behind "Previous roll" and "Next roll". Message thread only.
 //
-// Every change of the saved list is applied to what is on disk at that moment, under an
-// inter-process lock, and the file is replaced through a temporary file: two instances (two
-// plug-ins in one project, or a plug-in and the standalone) keep each other's rolls, and a crash
-// mid-write never leaves half a file. After a successful write the in-memory list is what the
-// file holds. A file this version cannot read is copied aside before it is first replaced; a file
-// written by a newer version is never written.
+// Every change of the saved list is decided on what is on disk at that moment, under an
+// inter-process lock, and the file is replaced through a checked temporary file: two instances
+// (two plug-ins in one project, or a plug-in and the standalone) keep each other's rolls, and
+// neither a crash mid-write nor a full disk ever leaves half a file. After a successful write the
+// in-memory list is what the file holds. A file this version cannot read is copied aside before
+// it is first replaced (and the user told where); a file written by a newer version is never
+// written. Where the file system keeps no locks, the file is written without one.
 
 #include "processor/Roll.h"
 
@@ -32,6 +33,9 @@ public:
     /** Loads the rolls file. */
     RollStore();
 
+    /** Makes a last, longer attempt at writing changes still waiting for the lock. */
+    ~RollStore();
+
     /** "rolls.xml" in Korvane/ZABO under the user's application-data folder. */
     static juce::File getRollsFile();
 
@@ -42,18 +46,48 @@ public:
         unreadable). Returns false when the file could not be written, or must not be (newer). */
     bool save();
 
-    /** Saves a copy stamped with the current time at the front, unless an equal roll is saved.
-        Returns false when the change could not be written to the file: the roll is then not
-        saved (unless the file is of a newer version, when it is kept for this session only). */
+    /** Saves a copy stamped with the time of the write at the front, unless an equal roll is
+        saved on disk (or, while the file is of a newer version, in this list). The list changes
+        at once; returns false when the change could not be written to the file yet (see below). */
     bool addSaved (const Roll& roll);
 
     /** Removes the saved roll at that index (and any equal one on disk); an index out of range
-        does nothing. Returns false when the change could not be written. */
+        does nothing. Returns false when the change could not be written yet. */
     bool removeSavedAt (int index);
 
-    /** Removes every saved roll equal to it; does nothing when none is saved. Returns false when
-        the change could not be written. */
+    /** Removes every saved roll equal to it, here and on disk. Returns false when the change
+        could not be written yet. */
     bool removeSaved (const Roll& roll);
+
+    // A change that cannot be written (the lock held elsewhere, a full disk, a folder that cannot
+    // be written) stays in this list and waits: it is written with the next change, or when
+    // retryPendingChanges finds its time has come. The message thread never waits longer than
+    // lockWaitMs for the lock.
+
+    /** Writes the waiting changes when their retry is due; the editor calls it from its timer.
+        Returns true when nothing waits any more. */
+    bool retryPendingChanges();
+
+    bool hasPendingChanges() const noexcept     { return ! pending.empty(); }
+
+    /** What the user should be told (a failed write and why, where an unreadable file was set
+        aside), each once; taking them empties the list. */
+    juce::StringArray takeMessages();
+
+    /** Writes bytes to a file through a temporary file beside it (tempFile): every write, the
+        flush and the sync are checked and the size verified before the rename, so a full disk
+        or a size limit never leaves a cut file in place of the old one. On failure the
+        temporary file is removed, the target is untouched and error says why. */
+    static bool writeFileChecked (const juce::File& target, const juce::File& tempFile,
+                                  const void* data, size_t numBytes, juce::String& error);
+
+    /** Copies a regular file to a new file (which must not exist), with every write checked;
+        on failure the copy is removed. */
+    static bool copyFileChecked (const juce::File& source, const juce::File& destination, juce::String& error);
+
+    /** The file the rolls are written to: rolls.xml, or the file a symbolic link there points
+        to (a dotfile manager's link keeps working). */
+    static juce::File resolveLinks (const juce::File& file);
 
     bool isSaved (const Roll& roll) const;
 
@@ -86,6 +120,10 @@ public:
     };
 
     static FileContents readFile (const juce::File& file);
+
+    /** The contents of the file's bytes: UTF-8 text up to the first zero byte, checked before
+        the XML reader sees it (see isSafeXmlText). */
+    static FileContents parseBytes (const void* data, size_t numBytes);
     static FileContents parseDocument (const juce::XmlElement& root);
     static Roll rollFromXml (const juce::XmlElement& element);
     static std::unique_ptr<juce::XmlElement> createDocument (const std::vector<Roll>& rolls);
@@ -96,14 +134,33 @@ public:
     bool readOnly = false;              // the file is of a newer version: never written
     std::vector<Roll> history;          // oldest first, at most maxHistory
     int cursor = -1;                    // the current history entry; -1 while empty
+    int lockWaitMs = 100;               // the longest wait for the inter-process lock
 
 private:
-    enum class Outcome { written, failed, sessionOnly };
+    enum class Outcome { written, waiting, failed, sessionOnly };
 
-    /** Applies a change to the list on disk under the inter-process lock and writes the result. */
-    Outcome commit (const std::function<void (std::vector<Roll>&)>& change);
+    struct Change
+    {
+        bool add = true;
+        Roll roll;
+    };
 
-    bool finish (Outcome outcome);
+    /** Applies a change to this list at once, then writes every waiting change to the file. */
+    bool change (bool add, const Roll& roll);
+
+    /** Applies the waiting changes to the list on disk under the inter-process lock and writes
+        the result. */
+    Outcome flush (bool rewrite);
+
+    static bool apply (std::vector<Roll>& list, const Change& c, juce::int64 now);
+    void tell (const juce::String& message);
+
+    std::vector<Change> pending;
+    juce::uint32 retryAt = 0;           // millisecond counter
+    juce::uint32 busySince = 0;
+    bool failureTold = false, busyTold = false;
+    bool memoryChanged = false;         // this list holds changes the file has not had yet
+    juce::StringArray messages;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RollStore)
 };

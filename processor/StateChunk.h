@@ -14,9 +14,16 @@ namespace zabo
 
 /** The XML of a chunk in the form juce::AudioProcessor::copyXmlToBinary writes (magic number,
     length, UTF-8 text, zero byte), or null when the chunk is not one: too short, another magic
-    number, a length below 1, larger than maxBytes, text that does not parse, or nesting no file
-    of ours has. A length beyond the chunk reads only what the chunk holds. */
+    number, a length below 1, larger than maxBytes, text that is not valid UTF-8 or not safe to
+    parse (see isSafeXmlText), that does not parse, or nesting no file of ours has. Duplicates
+    are dropped (see keepFirstOfDuplicates). A length beyond the chunk reads only what the chunk holds. */
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes, int maxBytes);
+
+/** Drops every attribute that repeats an earlier one of its element, and every "PARAM" child
+    whose "id" an earlier sibling has, in the whole tree: the first one wins. The parameters'
+    restore reads the first of each, while a juce::ValueTree made from the XML would keep both
+    and save the stale one back. */
+void keepFirstOfDuplicates (juce::XmlElement& element);
 
 /** The seed a chunk restores: the stored integer, at least 1. Values above 999999 are kept as
     they are; a number beyond the 32-bit range is no seed ZABO ever wrote and gives 1. */
@@ -25,6 +32,11 @@ int32_t restoredSeed (const juce::String& storedText);
 /** The octave choice (0..3) of a stored MIDI base note: 24, 36, 48, 60 give 0..3; any other
     value (midi - 18) / 12 truncated toward zero, limited to 0..3. */
 int octaveIndexFromStoredMidi (int64_t midi) noexcept;
+
+/** A stored on/off key read as a juce::var text converts to bool (a leading integer other than
+    0, or "true" or "yes" in any case), without the framework's integer reading, whose negation
+    overflows on "-2147483648". */
+bool restoredFlag (const juce::String& storedText);
 
 /** The panel scale a chunk restores: the stored number limited to 0.75..1.25, 1.0 when it is
     not a finite number. */

@@ -1,11 +1,20 @@
 #include "UserFileLock.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace zabo
 {
+
+static int setLockWithFcntl (int fd, struct flock* request)
+{
+    return ::fcntl (fd, F_SETLK, request);
+}
+
+int (*UserFileLock::setLockCall) (int, struct flock*) = setLockWithFcntl;
 
 UserFileLock::UserFileLock (const juce::File& lockFile, int timeoutMs)
 {
@@ -31,14 +40,27 @@ UserFileLock::UserFileLock (const juce::File& lockFile, int timeoutMs)
 
     for (;;)
     {
-        if (::fcntl (handle, F_SETLK, &request) == 0)
+        if (setLockCall (handle, &request) == 0)
         {
             fd = handle;
+            state = State::locked;
             return;
         }
 
-        if ((errno != EACCES && errno != EAGAIN) || juce::Time::getMillisecondCounter() >= end)
+        if (errno == ENOLCK)
+        {
+            state = State::unsupported;
             break;
+        }
+
+        if (errno != EACCES && errno != EAGAIN)
+            break;
+
+        if (juce::Time::getMillisecondCounter() >= end)
+        {
+            state = State::busy;
+            break;
+        }
 
         juce::Thread::sleep (2);
     }

@@ -8,20 +8,36 @@
 
 #include <juce_core/juce_core.h>
 
+#include <fcntl.h>
+
 namespace zabo
 {
 
 class UserFileLock
 {
 public:
+    enum class State
+    {
+        locked,
+        busy,           // another process holds it for longer than the time allowed
+        unsupported,    // the file system keeps no locks (ENOLCK: a network folder without them)
+        failed          // the lock file cannot be opened, or is not this user's regular file
+    };
+
     /** Tries for up to timeoutMs to take the lock on lockFile (created with owner-only access). */
     UserFileLock (const juce::File& lockFile, int timeoutMs);
     ~UserFileLock();
 
-    bool isLocked() const noexcept { return fd >= 0; }
+    bool isLocked() const noexcept { return state == State::locked; }
+    State getState() const noexcept { return state; }
+
+    /** The call that takes the lock (fcntl's F_SETLK); tests replace it to act out file systems
+        that keep no locks. */
+    static int (*setLockCall) (int fd, struct flock* request);
 
 private:
     int fd = -1;
+    State state = State::failed;
 
     JUCE_DECLARE_NON_COPYABLE (UserFileLock)
 };

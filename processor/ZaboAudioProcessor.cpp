@@ -409,8 +409,11 @@ void ZaboAudioProcessor::togglePin (const GeneratedNote& note)
 
 bool ZaboAudioProcessor::loadMidiSource (const juce::File& file)
 {
-    auto model = MidiStyleModel::loadFromFile (file);
+    return useMidiSource (MidiStyleModel::loadFromFile (file));
+}
 
+bool ZaboAudioProcessor::useMidiSource (MidiStyleModel model)
+{
     if (! model.loaded || model.notes.empty())
         return false;
 

@@ -117,6 +117,7 @@ public:
 
     /** Loads a dropped MIDI file as the style source; false (and no change) when it has no notes. */
     bool loadMidiSource (const juce::File& file);
+    bool useMidiSource (MidiStyleModel model);     // a model read elsewhere (off the message thread)
     void clearMidiSource();
     bool hasMidiSource() const noexcept { return styleModel.loaded && ! styleModel.notes.empty(); }
 

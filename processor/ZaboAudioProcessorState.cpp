@@ -149,11 +149,13 @@ void ZaboAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
             const auto stored = storedParameterValue (child);
             const auto& range = parameter->getNormalisableRange();
 
+            // The value goes back as the number read here, so the framework never reads the
+            // stored text itself: its reader overflows on a long exponent. A value outside the
+            // range is limited here too: the framework would narrow it to a float first, which a
+            // number such as 1e300 does not survive.
             if (! std::isfinite (stored))
                 child.setProperty (valueKey, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
-            else if (stored < (double) range.start || stored > (double) range.end)
-                // The framework would limit it too, but only after narrowing it to a float, which
-                // a number such as 1e300 does not survive.
+            else
                 child.setProperty (valueKey, juce::jlimit ((double) range.start, (double) range.end, stored), nullptr);
         }
     }
@@ -197,13 +199,18 @@ void ZaboAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
             setChoiceIndex (*dragOctave, octaveIndexFromStoredMidi (readLeadingInt64 (tree["zaboDragOctaveMidi"].toString())));
    #endif
 
-    darkMode = (bool) tree.getProperty ("zaboDark", false);
-    tooltipsEnabled = (bool) tree.getProperty ("zaboTooltips", true);
+    auto flag = [&tree] (const char* key, bool fallback)
+    {
+        return tree.hasProperty (key) ? restoredFlag (tree[key].toString()) : fallback;
+    };
+
+    darkMode = flag ("zaboDark", false);
+    tooltipsEnabled = flag ("zaboTooltips", true);
     panelScale = tree.hasProperty ("zaboScale") ? restoredPanelScale (tree["zaboScale"].toString()) : 1.0f;
 
    #if ZABO_STANDALONE_BUILD
-    drumsEnabled = (bool) tree.getProperty ("zaboDrums", false);
-    followProject = (bool) tree.getProperty ("zaboSync", true);
+    drumsEnabled = flag ("zaboDrums", false);
+    followProject = flag ("zaboSync", true);
    #endif
 
     regenerate();

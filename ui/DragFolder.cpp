@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace zabo
 {
@@ -69,6 +70,55 @@ bool prepareDragFolder (const juce::File& folder)
     return isPrivateFolder (folder);
 }
 
+juce::File usableDragFolder (const juce::File& preferred, const juce::File& temporaryFolder)
+{
+    if (prepareDragFolder (preferred))
+        return preferred;
+
+    const auto pattern = temporaryFolder.getChildFile ("ZABO-" + juce::String ((juce::int64) ::getuid()) + "-XXXXXX")
+                             .getFullPathName();
+
+    if (! temporaryFolder.isDirectory() || ! pattern.startsWithChar ('/'))
+        return {};
+
+    // mkdtemp makes a new folder of a name nobody can have planted, with owner-only access.
+    juce::HeapBlock<char> path (pattern.getNumBytesAsUTF8() + 1, true);
+    std::memcpy (path.get(), pattern.toRawUTF8(), pattern.getNumBytesAsUTF8());
+
+    if (::mkdtemp (path.get()) == nullptr)
+        return {};
+
+    const juce::File fresh (juce::String (juce::CharPointer_UTF8 (path.get())));
+    return isPrivateFolder (fresh) ? fresh : juce::File();
+}
+
+static juce::File& fallbackDragFolder()
+{
+    static juce::File folder;
+    return folder;
+}
+
+juce::File getFallbackDragFolder()
+{
+    return fallbackDragFolder();
+}
+
+juce::File getUsableDragFolder()
+{
+    const auto preferred = getDragFolder();
+
+    if (prepareDragFolder (preferred))
+        return preferred;
+
+    auto& fallback = fallbackDragFolder();
+
+    if (fallback != juce::File() && isPrivateFolder (fallback))
+        return fallback;
+
+    fallback = usableDragFolder (preferred, juce::File::getSpecialLocation (juce::File::tempDirectory));
+    return fallback;
+}
+
 bool isDragFileName (const juce::String& fileName)
 {
     return fileName.startsWith ("ZABO ") && fileName.endsWith (".mid");
@@ -120,6 +170,9 @@ int purgeOldDragFiles (const juce::File& folder, juce::int64 nowMillis)
 void purgeOldDragFiles()
 {
     purgeOldDragFiles (getDragFolder(), juce::Time::currentTimeMillis());
+
+    if (getFallbackDragFolder() != juce::File())
+        purgeOldDragFiles (getFallbackDragFolder(), juce::Time::currentTimeMillis());
 }
 
 } // namespace zabo

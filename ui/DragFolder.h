@@ -30,6 +30,19 @@ bool isPrivateFolder (const juce::File& folder);
     symlink, not a directory, or belongs to somebody else. */
 bool prepareDragFolder (const juce::File& folder);
 
+/** The folder to write a dragged file into: the preferred folder when prepareDragFolder accepts
+    it, else a fresh private folder ("ZABO-<uid>-XXXXXX", made with mkdtemp) inside the temporary
+    folder, so a folder that another user took over (or a read-only runtime folder) never turns
+    dragging off. An invalid File when neither can be had. */
+juce::File usableDragFolder (const juce::File& preferred, const juce::File& temporaryFolder);
+
+/** usableDragFolder for this user's drag folder; the fresh folder, once made, is used for the
+    rest of the process while it stays private. Message thread only. */
+juce::File getUsableDragFolder();
+
+/** The fresh folder getUsableDragFolder made in this process, or an invalid File. */
+juce::File getFallbackDragFolder();
+
 /** True for the names this program gives its dragged files ("ZABO ... .mid"). */
 bool isDragFileName (const juce::String& fileName);
 

@@ -2,6 +2,7 @@
 // processor's change message, the keys, presses on the panel, the theme switch and the destructor.
 
 #include "ui/ZaboAudioProcessorEditor.h"
+#include "ui/InfoMessage.h"
 #include "ui/KRVLookAndFeel.h"
 
 namespace zabo
@@ -249,12 +250,15 @@ void ZaboAudioProcessorEditor::onSaveRollClicked()
     const auto current = processorRef.readSettings();
     auto& store = processorRef.rollStore;
 
+    // The list shows the change at once; a write that fails or waits for the lock is told
+    // through the store's messages and tried again from the timer.
     if (store.isSaved (current))
         store.removeSaved (current);
     else
         store.addSaved (current);
 
     updateRollButtons();
+    tellRollStoreMessages (*this, store);
 }
 
 void ZaboAudioProcessorEditor::onSavedRollsClicked()
@@ -323,6 +327,14 @@ void ZaboAudioProcessorEditor::onSavedRollsChanged()
 
     if (rollBank != nullptr && rollBank->isVisible())
         rollBank->rebuildRows();
+
+    tellRollStoreMessages (*this, processorRef.rollStore);
+}
+
+void tellRollStoreMessages (juce::Component& owner, RollStore& store)
+{
+    for (const auto& message : store.takeMessages())
+        showInfoMessage (owner, message);
 }
 
 } // namespace zabo

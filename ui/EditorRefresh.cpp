@@ -15,6 +15,13 @@ const char* const ZaboAudioProcessorEditor::unreadableFileMessage =
     "Drop a MIDI file holding a bassline: one or two bars is ideal, and anything longer than four "
     "bars is read from its first four.";
 
+const char* const noDragFolderMessage =
+    "ZABO could not make a private folder for the MIDI files you drag out, so dragging is off.\n\n"
+    "Check that the temporary folder (TMPDIR or /tmp) exists and can be written.";
+
+// Dropped files above this size are read off the message thread.
+static constexpr juce::int64 largeDropBytes = 256 * 1024;
+
 //==============================================================================
 juce::String stripPrivatePrefix (const juce::String& path)
 {
@@ -26,14 +33,23 @@ juce::String stripPrivatePrefix (const juce::String& path)
 
 bool isOwnDragFile (const juce::String& path)
 {
-    const auto folder = getDragFolder();
     const juce::File file (path);
 
-    if (file.isAChildOf (folder))
-        return true;
+    for (const auto& folder : { getDragFolder(), getFallbackDragFolder() })
+    {
+        if (folder == juce::File())
+            continue;
 
-    const auto parent = stripPrivatePrefix (file.getParentDirectory().getFullPathName());
-    return parent.isNotEmpty() && parent == stripPrivatePrefix (folder.getFullPathName());
+        if (file.isAChildOf (folder))
+            return true;
+
+        const auto parent = stripPrivatePrefix (file.getParentDirectory().getFullPathName());
+
+        if (parent.isNotEmpty() && parent == stripPrivatePrefix (folder.getFullPathName()))
+            return true;
+    }
+
+    return false;
 }
 
 bool isDroppableMidiFile (const juce::String& path)
@@ -97,6 +113,14 @@ void ZaboAudioProcessorEditor::timerCallback()
    #endif
 
     followRestoredDisplaySettings();
+
+    // Saved-roll changes that waited for the lock (or failed to write) are tried again.
+    auto& store = processorRef.rollStore;
+
+    if (store.hasPendingChanges() && store.retryPendingChanges())
+        updateRollButtons();
+
+    tellRollStoreMessages (*this, store);
 }
 
 void ZaboAudioProcessorEditor::followRestoredDisplaySettings()
@@ -265,15 +289,40 @@ void ZaboAudioProcessorEditor::filesDropped (const juce::StringArray& files, int
 
 void ZaboAudioProcessorEditor::loadDroppedMidi (const juce::File& file)
 {
-    if (processorRef.loadMidiSource (file))
+    auto finish = [] (ZaboAudioProcessorEditor& editor, MidiStyleModel model)
     {
-        updateVaryMode();
-        refreshFromProcessor();
+        if (editor.processorRef.useMidiSource (std::move (model)))
+        {
+            editor.updateVaryMode();
+            editor.refreshFromProcessor();
+            return;
+        }
+
+        // Nothing of the processor changed.
+        showInfoMessage (editor, unreadableFileMessage);
+    };
+
+    // A bass line is a few hundred bytes and reads at once. A large file (a whole song, or
+    // megabytes of notes) is read on a thread of its own so the window never freezes meanwhile;
+    // the result comes back to the message thread, and is dropped when the editor has closed.
+    if (file.getSize() <= largeDropBytes)
+    {
+        finish (*this, MidiStyleModel::loadFromFile (file));
         return;
     }
 
-    // Nothing of the processor changed.
-    showInfoMessage (*this, unreadableFileMessage);
+    juce::Component::SafePointer<ZaboAudioProcessorEditor> editor (this);
+
+    juce::Thread::launch ([file, editor, finish]
+    {
+        auto model = std::make_shared<MidiStyleModel> (MidiStyleModel::loadFromFile (file));
+
+        juce::MessageManager::callAsync ([editor, model, finish]
+        {
+            if (auto* e = editor.getComponent())
+                finish (*e, std::move (*model));
+        });
+    });
 }
 
 //==============================================================================
@@ -335,11 +384,22 @@ juce::File ZaboAudioProcessorEditor::makeDragFile()
 
     const auto out = transposeIntoRange (line, processorRef.getDragTransposition());
 
-    // The drag folder is this user's own (see DragFolder.h); one we may not use gives no drag.
-    const auto folder = getDragFolder();
+    // The drag folder is this user's own (see DragFolder.h): the usual one, or a fresh private
+    // one when that has been taken over. When there is none at all, the user hears why once.
+    const auto folder = getUsableDragFolder();
 
-    if (! prepareDragFolder (folder))
+    if (folder == juce::File())
+    {
+        static bool told = false;
+
+        if (! told)
+        {
+            told = true;
+            showInfoMessage (*this, noDragFolderMessage);
+        }
+
         return {};
+    }
 
     const auto file = folder.getChildFile (makeDragFileName (line, params.key, params.scale));
 

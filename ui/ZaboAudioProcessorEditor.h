@@ -35,6 +35,9 @@ namespace zabo
 /** True for a path ending in ".mid" or ".midi" (any case) that is not one of our own dragged files. */
 bool isDroppableMidiFile (const juce::String& path);
 
+/** Shows what the roll store has to tell the user (a failed write, a file set aside), once each. */
+void tellRollStoreMessages (juce::Component& owner, RollStore& store);
+
 /** True when the file lies in the drag folder (also when reached through a "/private/" alias). */
 bool isOwnDragFile (const juce::String& path);
 

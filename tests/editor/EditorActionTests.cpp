@@ -462,4 +462,34 @@ EDITOR_TEST (EditorActions, RollStoreCallbackEndsWithTheEditor)
     EXPECT_TRUE (h.editor->saveButton.lit);
 }
 
+// A save that cannot be written keeps the star lit for the session and tells the user once why,
+// in the program's message box.
+EDITOR_TEST (EditorActions, AFailedSaveIsToldOnce)
+{
+    const auto folder = RollStore::getRollsFile().getParentDirectory();
+    folder.deleteRecursively();
+    folder.getParentDirectory().createDirectory();
+    ASSERT_TRUE (folder.replaceWithText ("in the way"));
+
+    EditorHarness h;
+    auto& e = h.ed();
+
+    click (e.saveButton);
+    EXPECT_TRUE (e.saveButton.lit);
+
+    juce::AlertWindow* alert = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] { alert = findAlertWindow(); return alert != nullptr; }, 2000));
+    EXPECT_EQ (alert->getName(), "ZABO");
+    alert->triggerButtonClick ("OK");
+    ASSERT_TRUE (pumpUntil ([] { return findAlertWindow() == nullptr; }, 2000));
+
+    // The same failure again is not told again.
+    click (e.rollButton);
+    click (e.saveButton);
+    pumpMessages (200);
+    EXPECT_EQ (findAlertWindow(), nullptr);
+
+    folder.deleteFile();
+}
+
 } // namespace zabo::test

@@ -122,6 +122,49 @@ EDITOR_TEST (EditorDrop, ADroppedFileBecomesTheSourceAndTheForgetButtonEndsIt)
     EXPECT_TRUE (e.varyRowArea.isEmpty());
 }
 
+// A large file (here a bass line with half a megabyte of controller data after it) is read on a
+// thread of its own: the drop returns at once and the source arrives through the message loop,
+// also when the editor closes meanwhile.
+EDITOR_TEST (EditorDrop, ALargeFileIsReadWithoutHoldingTheWindow)
+{
+    ScratchFolder scratch;
+    const auto midi = scratch.folder.getChildFile ("Whole Song.mid");
+
+    juce::MidiMessageSequence track;
+
+    for (int i = 0; i < 4; ++i)
+    {
+        track.addEvent (juce::MidiMessage::noteOn (1, 45 + i, (juce::uint8) 100), i * 960);
+        track.addEvent (juce::MidiMessage::noteOff (1, 45 + i), i * 960 + 480);
+    }
+
+    for (int i = 0; i < 200000; ++i)
+        track.addEvent (juce::MidiMessage::controllerEvent (1, 7, i % 128), 4000 + i);
+
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (960);
+    file.addTrack (track);
+    {
+        juce::FileOutputStream out (midi);
+        ASSERT_TRUE (out.openedOk() && file.writeTo (out));
+    }
+    ASSERT_GT (midi.getSize(), 256 * 1024);
+
+    EditorHarness h;
+    auto& p = h.processor;
+    h.ed().filesDropped ({ midi.getFullPathName() }, 0, 0);
+    EXPECT_FALSE (p.hasMidiSource()) << "read on the message thread";
+    ASSERT_TRUE (pumpUntil ([&] { return p.hasMidiSource(); }, 5000));
+    EXPECT_EQ (p.styleModel.sourceName, "Whole Song");
+    EXPECT_TRUE (h.ed().varySlider.isVisible());
+
+    p.clearMidiSource();
+    h.ed().filesDropped ({ midi.getFullPathName() }, 0, 0);
+    h.editor.reset();
+    pumpMessages (1000);
+    EXPECT_FALSE (p.hasMidiSource()) << "the result of a closed editor is dropped";
+}
+
 EDITOR_TEST (EditorDrop, AFileWithoutNotesOpensTheMessageBoxAndChangesNothing)
 {
     ScratchFolder scratch;

@@ -252,3 +252,24 @@ TEST (KeptNotes, PinsAsText)
     for (const auto& c : cases)
         EXPECT_EQ (pinsFromStateText (juce::String (c.text)), c.pins) << "text \"" << c.text << "\"";
 }
+
+// A restored text may hold any number of pins: at most a line's 64 steps' worth is kept (the
+// first of the text), every piece is still checked, and invalid UTF-8 reads as no pins.
+TEST (KeptNotes, PinTextsFromOutside)
+{
+    juce::MemoryOutputStream many;
+
+    for (int i = 0; i < 100000; ++i)
+        many << (i > 0 ? "," : "") << (99999 - i) << ":40:100:0";
+
+    const auto pins = pinsFromStateText (many.toUTF8());
+    ASSERT_EQ (pins.size(), 64u);
+    EXPECT_EQ (pins.front().step, 99999 - 63);
+    EXPECT_EQ (pins.back().step, 99999);
+
+    EXPECT_TRUE (pinsFromStateText (many.toUTF8() + ",-1:40:100").empty());
+
+    // Bytes that are not UTF-8 are read as bytes, never walked as characters.
+    EXPECT_TRUE (pinsFromStateText (juce::String::fromUTF8 ("\xdc")).empty());
+    EXPECT_EQ (pinsFromStateText (juce::String::fromUTF8 ("3:40:100\xdc")), std::vector<PinnedNote> { pin (3, 40, 100, 0) });
+}

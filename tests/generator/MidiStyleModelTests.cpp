@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <initializer_list>
 
 using namespace zabo;
@@ -343,6 +348,77 @@ TEST (MidiStyleModelFile, PairingMatchesTheReadersOwnPairing)
     }
 }
 
+// What other programs write and the MIDI file standard allows (readers skip chunks they do not
+// know): each reads as the plain file does.
+TEST (MidiStyleModelFile, FilesOtherProgramsWriteAreRead)
+{
+    Track bass;
+    bass.ev (0, { 0x90, 36, 100 }).ev (48, { 0x80, 36, 0 }).ev (48, { 0x90, 43, 90 }).ev (96, { 0x80, 43, 0 }).end();
+    Track tempo;
+    tempo.ev (0, { 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20 }).end();
+
+    const auto plain = midiFile (1, 96, { tempo, bass });
+    const auto expected = load (plain);
+    ASSERT_TRUE (expected.loaded);
+
+    auto withChunk = [&] (size_t at, const Bytes& chunk)
+    {
+        auto bytes = plain;
+        bytes.insert (bytes.begin() + (std::ptrdiff_t) at, chunk.begin(), chunk.end());
+        return bytes;
+    };
+
+    const Bytes unknownChunk { 'X', 'F', 'I', 'H', 0, 0, 0, 3, 1, 2, 3 };
+    const auto afterHeader = (size_t) 14;
+
+    auto lowCount = plain;
+    lowCount[11] = 1;                   // the header counts one track of the two
+
+    auto formatZeroOfTwo = plain;
+    formatZeroOfTwo[9] = 0;
+
+    Bytes riff { 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'd', 'a', 't', 'a', 0, 0, 0, 0 };
+    riff.insert (riff.end(), plain.begin(), plain.end());
+
+    const std::pair<const char*, Bytes> cases[] = {
+        { "an unknown chunk after the header", withChunk (afterHeader, unknownChunk) },
+        { "an unknown chunk at the end", withChunk (plain.size(), unknownChunk) },
+        { "one trailing byte", withChunk (plain.size(), { 0 }) },
+        { "trailing bytes that look like a cut chunk", withChunk (plain.size(), { 'M', 'T', 'r', 'k', 0, 0, 1, 0, 0 }) },
+        { "a header that counts fewer tracks", lowCount },
+        { "format 0 with two tracks", formatZeroOfTwo },
+        { "inside a RIFF wrapper", riff },
+    };
+
+    for (const auto& [what, bytes] : cases)
+    {
+        const auto model = load (bytes);
+        EXPECT_TRUE (model.loaded) << what;
+        EXPECT_EQ (model.notes, expected.notes) << what;
+        EXPECT_EQ (model.bars, expected.bars) << what;
+    }
+}
+
+// A FIFO (or any file that is not a regular file) named like a MIDI file is refused at once:
+// reading it would block the message thread until something writes to it.
+TEST (MidiStyleModelFile, AFifoIsRefusedWithoutBlocking)
+{
+    const auto fifo = writeTempFile ("fifo.mid", {}).getSiblingFile ("pipe.mid");
+    fifo.deleteFile();
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    auto result = std::async (std::launch::async, [fifo] { return MidiStyleModel::loadFromFile (fifo); });
+    const bool answered = result.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
+
+    if (! answered)
+        ::close (::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK));   // lets the reader go
+
+    EXPECT_TRUE (answered) << "blocked on the FIFO";
+    EXPECT_FALSE (result.get().loaded);
+
+    fifo.deleteFile();
+}
+
 TEST (MidiStyleModelFile, FilesWithoutUsableNotesAreNotLoaded)
 {
     Track onlyMeta;
@@ -357,9 +433,6 @@ TEST (MidiStyleModelFile, FilesWithoutUsableNotesAreNotLoaded)
     auto valid = singleNote (96, 0, 48);
     auto truncated = valid;
     truncated.resize (valid.size() - 5);
-    auto trailing = valid;
-    trailing.push_back (0);
-
     const std::pair<const char*, Bytes> cases[] = {
         { "only meta events", midiFile (1, 96, { onlyMeta }) },
         { "velocity-0 note-ons", midiFile (0, 96, { velocityZero }) },
@@ -368,7 +441,6 @@ TEST (MidiStyleModelFile, FilesWithoutUsableNotesAreNotLoaded)
         { "truncated track", truncated },
         { "header only", Bytes (valid.begin(), valid.begin() + 14) },
         { "cut inside the header", Bytes (valid.begin(), valid.begin() + 9) },
-        { "trailing byte", trailing },
         { "not a MIDI file", Bytes { 'R', 'I', 'F', 'F', 0, 0, 0, 4, 'W', 'A', 'V', 'E' } },
         { "empty", Bytes {} },
     };
@@ -670,6 +742,29 @@ TEST (MidiStyleModelText, WrittenForm)
 
     for (const auto& [model, text] : cases)
         EXPECT_EQ (MidiStyleModel::toStateText (*model), juce::String (text));
+}
+
+// A restored state is outside input: a text with more notes than a line has steps keeps only
+// what a line can hold (and both ways stay linear: a million pieces once took seconds to write),
+// and invalid UTF-8, which juce::String keeps and its pointer steps past the end on, is refused.
+TEST (MidiStyleModelText, HugeAndInvalidTexts)
+{
+    juce::MemoryOutputStream huge;
+    huge << "4|0|0";
+
+    for (int i = 0; i < 200000; ++i)
+        huge << "|" << (i % 64) << ",1,40,100";
+
+    const auto model = MidiStyleModel::fromStateText (huge.toUTF8(), "big");
+    EXPECT_TRUE (model.loaded);
+    EXPECT_EQ (model.notes.size(), 64u);
+
+    for (const char* text : { "\xdc", "2|0|0|0,1,40,100\xdc", "2|0|0|\xe2\x82,1,40,100", "2|0|0|0,1,40,\xed\xa0\x80" })
+    {
+        const auto read = MidiStyleModel::fromStateText (juce::String::fromUTF8 (text), "x");
+        EXPECT_FALSE (read.loaded) << text;
+        EXPECT_TRUE (read.notes.empty()) << text;
+    }
 }
 
 TEST (MidiStyleModelText, ReadForm)

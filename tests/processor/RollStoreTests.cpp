@@ -1,11 +1,19 @@
 // The saved rolls in "rolls.xml" (under the test's temporary HOME) and the roll history.
 
 #include "processor/RollStore.h"
+#include "processor/UserFileLock.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using zabo::Roll;
 using zabo::RollStore;
@@ -304,11 +312,18 @@ TEST_F (RollStoreFile, AFailedWriteIsReportedAndClaimsNothing)
     int changes = 0;
     store.onChange = [&] { ++changes; };
 
+    // The list keeps the change for this session; the user is told once why it was not written.
     EXPECT_FALSE (store.addSaved (rollWithSeed (8)));
-    EXPECT_FALSE (store.isSaved (rollWithSeed (8)));
-    EXPECT_TRUE (store.saved.empty());
-    EXPECT_EQ (changes, 0);
+    EXPECT_TRUE (store.isSaved (rollWithSeed (8)));
+    EXPECT_EQ (changes, 1);
     EXPECT_EQ (folder().loadFileAsString(), "in the way");
+
+    const auto told = store.takeMessages();
+    ASSERT_EQ (told.size(), 1);
+    EXPECT_TRUE (told[0].contains (folder().getFullPathName())) << told[0];
+
+    EXPECT_FALSE (store.addSaved (rollWithSeed (9)));
+    EXPECT_TRUE (store.takeMessages().isEmpty());
 }
 
 TEST_F (RollStoreFile, AFolderInPlaceOfTheFile)
@@ -325,7 +340,7 @@ TEST_F (RollStoreFile, AFolderInPlaceOfTheFile)
     RollStore store;
     EXPECT_TRUE (store.saved.empty());
     EXPECT_FALSE (store.addSaved (rollWithSeed (8)));
-    EXPECT_FALSE (store.isSaved (rollWithSeed (8)));
+    EXPECT_FALSE (store.takeMessages().isEmpty());
     EXPECT_TRUE (file().getChildFile ("keep.txt").existsAsFile());
 }
 
@@ -493,8 +508,19 @@ TEST (RollStoreChild, AddsItsRolls)
     const int base = std::atoi (id) * 1000;
     RollStore store;
 
+    // A change that finds the lock busy waits in the list and goes out with the next one.
     for (int i = 1; i <= 25; ++i)
-        ASSERT_TRUE (store.addSaved (rollWithSeed (base + i)));
+    {
+        store.addSaved (rollWithSeed (base + i));
+        ASSERT_TRUE (store.isSaved (rollWithSeed (base + i)));
+    }
+
+    const auto end = juce::Time::getMillisecondCounter() + 60000;
+
+    while (! store.retryPendingChanges() && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (5);
+
+    EXPECT_FALSE (store.hasPendingChanges());
 }
 
 TEST_F (RollStoreFile, ALockFileThatIsNotOursIsNeverUsed)
@@ -528,4 +554,269 @@ TEST_F (RollStoreFile, ALockFileThatIsNotOursIsNeverUsed)
     RollStore store;
     EXPECT_TRUE (store.addSaved (rollWithSeed (42)));
     elsewhere.deleteFile();
+}
+
+//==============================================================================
+// Writes that fail part way (a full disk, here a file-size limit in a child process) leave
+// rolls.xml exactly as it was, leave no temporary file or cut copy behind, and are told.
+TEST_F (RollStoreFile, FailingWritesLeaveTheFileAsItWas)
+{
+    std::vector<Roll> seventy;
+    for (int i = 1; i <= 70; ++i)
+        seventy.push_back (rollWithSeed (i));
+
+    juce::MemoryOutputStream rolls;
+    RollStore::createDocument (seventy)->writeTo (rolls);
+
+    struct Case { const char* name; juce::String content; };
+    const Case cases[] {
+        { "rewriting a file of 70 rolls", rolls.toString() },
+        { "setting aside an unreadable file", juce::String::repeatedString ("damage ", 2000) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SetUp();
+        writeFile (c.content);
+        ASSERT_GT (file().getSize(), 8192);
+        const auto before = file().loadFileAsString();
+
+        const auto pid = ::fork();
+        ASSERT_GE (pid, 0);
+
+        if (pid == 0)
+        {
+            // Writes past 8 KiB fail with EFBIG instead of raising SIGXFSZ.
+            ::signal (SIGXFSZ, SIG_IGN);
+            const rlimit limit { 8192, 8192 };
+            ::setrlimit (RLIMIT_FSIZE, &limit);
+
+            RollStore store;
+            const bool refused = ! store.addSaved (rollWithSeed (999));
+            const bool kept = store.isSaved (rollWithSeed (999));
+            const bool told = store.takeMessages().size() == 1;
+            ::_exit (refused && kept && told ? 0 : 1);
+        }
+
+        int status = 0;
+        ASSERT_EQ (::waitpid (pid, &status, 0), pid);
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+        EXPECT_EQ (file().loadFileAsString(), before);
+
+        juce::StringArray names;
+        for (const auto& f : folder().findChildFiles (juce::File::findFiles, false))
+            names.add (f.getFileName());
+        names.sort (false);
+        EXPECT_EQ (names, (juce::StringArray { "rolls.xml", "rolls.xml.lock" }));
+    }
+}
+
+// The write itself, checked: the file is replaced only by complete contents.
+TEST_F (RollStoreFile, CheckedWritesAndCopies)
+{
+    folder().createDirectory();
+    const auto target = folder().getChildFile ("target.txt");
+    const auto temp = folder().getChildFile ("target.txt.tmp");
+    juce::String error;
+
+    ASSERT_TRUE (RollStore::writeFileChecked (target, temp, "hello", 5, error)) << error;
+    EXPECT_EQ (target.loadFileAsString(), "hello");
+    EXPECT_FALSE (temp.exists());
+
+    const auto copy = folder().getChildFile ("copy.txt");
+    ASSERT_TRUE (RollStore::copyFileChecked (target, copy, error)) << error;
+    EXPECT_EQ (copy.loadFileAsString(), "hello");
+    EXPECT_FALSE (RollStore::copyFileChecked (target, copy, error)) << "never over an existing file";
+
+    // A temporary file that cannot be made leaves the target alone and says why.
+    EXPECT_FALSE (RollStore::writeFileChecked (target, folder().getChildFile ("missing/x.tmp"), "bye", 3, error));
+    EXPECT_EQ (target.loadFileAsString(), "hello");
+    EXPECT_TRUE (error.isNotEmpty());
+}
+
+// A file system without locks (ENOLCK, a network home folder mounted without them) still saves,
+// through a temporary file of the process's own.
+TEST_F (RollStoreFile, WithoutLockSupportTheFileIsStillWritten)
+{
+    const auto original = zabo::UserFileLock::setLockCall;
+    zabo::UserFileLock::setLockCall = [] (int, struct flock*) { errno = ENOLCK; return -1; };
+
+    RollStore store;
+    EXPECT_TRUE (store.addSaved (rollWithSeed (3)));
+    EXPECT_TRUE (store.addSaved (rollWithSeed (4)));
+    EXPECT_TRUE (store.removeSaved (rollWithSeed (3)));
+    zabo::UserFileLock::setLockCall = original;
+
+    EXPECT_EQ (rollsOnDisk(), 1);
+    EXPECT_TRUE (folder().findChildFiles (juce::File::findFiles, false, "*.tmp*").isEmpty());
+}
+
+// Another program holding the lock never freezes the caller: the change shows at once, waits,
+// and is written once the lock is free.
+TEST_F (RollStoreFile, ALockHeldElsewhereDelaysTheWriteWithoutWaitingForIt)
+{
+    folder().createDirectory();
+    int ready[2], release[2];
+    ASSERT_EQ (::pipe (ready), 0);
+    ASSERT_EQ (::pipe (release), 0);
+
+    const auto pid = ::fork();
+    ASSERT_GE (pid, 0);
+
+    if (pid == 0)
+    {
+        ::close (ready[0]);
+        ::close (release[1]);
+        const zabo::UserFileLock lock (file().getSiblingFile ("rolls.xml.lock"), 1000);
+        char c = lock.isLocked() ? 1 : 0;
+        (void) ::write (ready[1], &c, 1);
+        (void) ::read (release[0], &c, 1);     // until the parent closes its end
+        ::_exit (0);
+    }
+
+    ::close (ready[1]);
+    ::close (release[0]);
+    char locked = 0;
+    ASSERT_EQ (::read (ready[0], &locked, 1), 1);
+    ASSERT_EQ (locked, 1);
+
+    RollStore store;
+    int changes = 0;
+    store.onChange = [&] { ++changes; };
+
+    const auto start = juce::Time::getMillisecondCounter();
+    EXPECT_FALSE (store.addSaved (rollWithSeed (6)));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
+    EXPECT_TRUE (store.isSaved (rollWithSeed (6)));
+    EXPECT_EQ (changes, 1);
+    EXPECT_TRUE (store.hasPendingChanges());
+    EXPECT_FALSE (store.retryPendingChanges());
+    EXPECT_EQ (rollsOnDisk(), -1);
+
+    ::close (release[1]);
+    ::close (ready[0]);
+    int status = 0;
+    ::waitpid (pid, &status, 0);
+    const auto released = juce::Time::currentTimeMillis();
+
+    const auto end = juce::Time::getMillisecondCounter() + 5000;
+    while (! store.retryPendingChanges() && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (10);
+
+    EXPECT_FALSE (store.hasPendingChanges());
+    EXPECT_EQ (rollsOnDisk(), 1);
+    EXPECT_TRUE (store.takeMessages().isEmpty()) << "a short wait is not worth a message";
+
+    // The saved time is the write's, taken under the lock, so saved times follow the file order.
+    EXPECT_GE (RollStore::readFile (file()).rolls[0].saved, released);
+}
+
+// Every change is decided on the file: a roll that another instance removed meanwhile is saved
+// again, though this instance's list still shows it.
+TEST_F (RollStoreFile, ARollRemovedElsewhereIsSavedAgain)
+{
+    RollStore first;
+    ASSERT_TRUE (first.addSaved (rollWithSeed (11)));
+
+    RollStore second;
+    ASSERT_TRUE (second.isSaved (rollWithSeed (11)));
+    ASSERT_TRUE (first.removeSaved (rollWithSeed (11)));
+    ASSERT_EQ (rollsOnDisk(), 0);
+
+    EXPECT_TRUE (second.addSaved (rollWithSeed (11)));
+    EXPECT_EQ (rollsOnDisk(), 1);
+}
+
+// Temporary files left by writes that were killed are removed under the lock; a rolls.xml that
+// is a link (a dotfile manager's) stays a link and its target is written; a file set aside is
+// told, with where it went.
+TEST_F (RollStoreFile, LeftoversLinksAndSetAsideFiles)
+{
+    folder().createDirectory();
+    const auto stale = folder().getChildFile ("rolls_temp4f2a.xml");
+    ASSERT_TRUE (stale.replaceWithText ("<ZaboRolls"));
+    const auto staleOwn = folder().getChildFile ("rolls.xml.tmp");
+    ASSERT_TRUE (staleOwn.replaceWithText ("<Zabo"));
+
+    {
+        RollStore store;
+        ASSERT_TRUE (store.addSaved (rollWithSeed (1)));
+        EXPECT_FALSE (stale.exists());
+        EXPECT_FALSE (staleOwn.exists());
+    }
+
+    const auto dotfiles = folder().getSiblingFile ("dotfiles");
+    dotfiles.createDirectory();
+    const auto target = dotfiles.getChildFile ("rolls.xml");
+    ASSERT_TRUE (target.replaceWithText (rollsXml ("<Roll seed=\"3\"/>")));
+    file().deleteFile();
+    ASSERT_TRUE (target.createSymbolicLink (file(), true));
+
+    {
+        RollStore store;
+        ASSERT_EQ (store.saved.size(), 1u);
+        ASSERT_TRUE (store.addSaved (rollWithSeed (4)));
+        EXPECT_TRUE (file().isSymbolicLink());
+        EXPECT_EQ ((int) RollStore::readFile (target).rolls.size(), 2);
+        EXPECT_TRUE (dotfiles.findChildFiles (juce::File::findFiles, false, "*.tmp*").isEmpty());
+    }
+
+    dotfiles.deleteRecursively();
+    SetUp();
+    writeFile ("not a rolls file");
+
+    RollStore store;
+    ASSERT_TRUE (store.addSaved (rollWithSeed (5)));
+    ASSERT_EQ (backups().size(), 1);
+    const auto told = store.takeMessages();
+    ASSERT_EQ (told.size(), 1);
+    EXPECT_TRUE (told[0].contains (backups()[0].getFullPathName())) << told[0];
+}
+
+// Damaged files that JUCE 7.0.5's reader mishandles (reads past the end, loops forever, or
+// overflows on) are never handed to it: each reads as unreadable and is set aside on the next
+// save; numbers with long exponents read as their defaults; a repeated attribute reads the first.
+TEST_F (RollStoreFile, HostileFilesNeverReachTheReader)
+{
+    struct Case { const char* name; const char* content; int loaded; };
+    const Case cases[] {
+        { "unterminated reference",   "<x>&#x", 0 },
+        { "instruction in element",   "<ZaboRolls version=\"1\"><?x?>b</ZaboRolls>", 0 },
+        { "entity parsed again",      "<ZaboRolls version=\"1\">&<Roll>&#x33;</ZaboRolls>", 0 },     // found by fuzzing
+        { "invalid UTF-8",            "<ZaboRolls version=\"1\"><Roll seed=\"3\" genre=\"\xdc\"/></ZaboRolls>", 0 },
+        { "long exponents",           "<ZaboRolls version=\"1\"><Roll seed=\"3\" density=\"1e9999999999\" saved=\"-1e99999999999\"/></ZaboRolls>", 1 },
+        { "repeated attribute",       "<ZaboRolls version=\"1\"><Roll seed=\"3\" seed=\"4\"/></ZaboRolls>", 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SetUp();
+        folder().createDirectory();
+        ASSERT_TRUE (file().replaceWithData (c.content, std::strlen (c.content)));
+
+        RollStore store;
+        ASSERT_EQ ((int) store.saved.size(), c.loaded);
+
+        if (c.loaded == 1)
+        {
+            EXPECT_EQ (store.saved[0].seed, 3);
+            EXPECT_EQ (store.saved[0].density, 0.5f);
+            EXPECT_EQ (store.saved[0].saved, 0);
+        }
+
+        EXPECT_TRUE (store.addSaved (rollWithSeed (777)));
+        EXPECT_EQ (backups().size(), c.loaded == 0 ? 1 : 0);
+    }
+
+    // A FIFO in place of the file neither blocks the start nor is read.
+    SetUp();
+    folder().createDirectory();
+    ASSERT_EQ (::mkfifo (file().getFullPathName().toRawUTF8(), 0600), 0);
+    RollStore store;
+    EXPECT_TRUE (store.saved.empty());
+    EXPECT_EQ (RollStore::readFile (file()).status, RollStore::FileStatus::unreadable);
+    EXPECT_FALSE (store.addSaved (rollWithSeed (5)));
+    EXPECT_TRUE (store.isSaved (rollWithSeed (5)));
 }

@@ -2,6 +2,7 @@
 // outside does with every kind of damage.
 
 #include "processor/StateChunk.h"
+#include "processor/InputSanitising.h"
 #include "processor/ZaboAudioProcessor.h"
 #include "ProcessorTestSupport.h"
 
@@ -223,8 +224,33 @@ TEST (StateChunk, RefusedChunksChangeNothing)
         xml.setAttribute ("zaboPadding", juce::String::repeatedString ("x", ZaboAudioProcessor::maxStateChunkBytes));
     });
 
+    // Texts that JUCE 7.0.5 mishandles: invalid UTF-8 (its pointer steps past the end), an
+    // unterminated character reference (its parser reads past the end) and a processing
+    // instruction followed by text inside an element (its parser loops forever).
+    auto rawChunk = [] (const char* text)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) std::strlen (text) + 1);
+        out.write (text, std::strlen (text) + 1);
+        out.flush();
+        return block;
+    };
+
     struct Case { const char* name; juce::MemoryBlock chunk; };
     const Case cases[] = {
+        { "invalid UTF-8",          rawChunk ("\xdc") },
+        { "invalid UTF-8 in a value", rawChunk ("<ZABO zaboSeed=\"5\"><PARAM id=\"swing\" value=\"0\xdc\"/></ZABO>") },
+        { "a cut UTF-8 sequence",   rawChunk ("<ZABO zaboSeed=\"5\" zaboSourceName=\"\xe2\x82\"/>") },
+        { "an overlong form",       rawChunk ("<ZABO zaboSeed=\"5\" zaboSourceName=\"\xc0\xaf\"/>") },
+        { "unterminated reference", rawChunk ("<ZABO>&#x") },
+        { "reference without digits", rawChunk ("<ZABO zaboSeed=\"5\">&#x;</ZABO>") },
+        { "reference to nothing",   rawChunk ("<ZABO zaboSeed=\"5\">&#0;</ZABO>") },
+        { "instruction in element", rawChunk ("<ZABO zaboSeed=\"5\"><?x?>b</ZABO>") },
+        // Found by fuzzing: an unknown entity's text is parsed again as XML, past its end.
+        { "entity parsed again",    rawChunk ("<ZABO zaboSeed=\"5\">&<l>&#x33;</ZABO>") },
+        { "entity of no name",      rawChunk ("<ZABO zaboSeed=\"5\">&;</ZABO>") },
         { "empty",                 {} },
         { "bad magic",             badMagic },
         { "short",                 shortChunk },
@@ -505,4 +531,71 @@ TEST (StateChunk, ReadingTheBinaryForm)
 
     for (const auto& c : cases)
         EXPECT_EQ (restoredSeed (c.text), c.seed) << c.text;
+}
+
+// Numbers with exponents of any length read without overflow (JUCE 7.0.5's reader accumulates
+// the exponent in an int), and duplicates read the first one, both when restoring and in what
+// the next save writes.
+TEST (StateChunk, LongExponentsAndDuplicates)
+{
+    const struct { const char* text; double value; } numbers[] = {
+        { "0.25", 0.25 }, { " -1.5e2x", -150.0 }, { ".5", 0.5 }, { "7.", 7.0 }, { "1e", 1.0 },
+        { "abc", 0.0 }, { "", 0.0 }, { "1e-9999999999", 0.0 }, { "2E+3", 2000.0 },
+        { "0.000000000000000000000000000000000000000000000000001e50", 1e-1 },
+    };
+
+    for (const auto& n : numbers)
+        EXPECT_DOUBLE_EQ (readDecimal (n.text), n.value) << n.text;
+
+    EXPECT_EQ (readDecimal ("1e9999999999"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ (readDecimal ("-1e99999999999999999999"), -std::numeric_limits<double>::infinity());
+    EXPECT_TRUE (std::isnan (readDecimal ("nan")));
+    EXPECT_EQ (readFiniteDouble ("1e9999999999", 0.5), 0.5);
+
+    // On/off keys as the framework reads them, without its overflow on "-2147483648".
+    const struct { const char* text; bool on; } flags[] = {
+        { "1", true }, { "0", false }, { "true", true }, { " YES ", true }, { "no", false },
+        { "-2147483648", true }, { "4294967296", false }, { "-7x", true }, { "", false },
+    };
+
+    for (const auto& f : flags)
+        EXPECT_EQ (restoredFlag (f.text), f.on) << f.text;
+
+    ZaboAudioProcessor source;
+    source.apvts.getParameter ("swing")->setValueNotifyingHost (0.6f);
+    auto text = toText (*test::savedXml (source));
+    const auto root = text.indexOf ("<ZABO");
+    const auto rootEnd = text.indexOf (root, ">");
+    ASSERT_GT (rootEnd, root);
+
+    // A first PARAM for density before the one the save wrote, a second zaboSource after a first.
+    text = text.substring (0, rootEnd).replace ("<ZABO ", "<ZABO zaboSource=\"2|9|0|0,2,45,100\" zaboSource=\"0\" ")
+         + "><PARAM id=\"density\" value=\"0.2\"/><PARAM id=\"swing\" value=\"1e9999999999\"/>"
+         + text.substring (rootEnd + 1);
+
+    ZaboAudioProcessor p;
+    test::restore (p, test::chunkFromText (text));
+    test::settle();
+    EXPECT_TRUE (p.hasMidiSource());
+    EXPECT_EQ (p.styleModel.root, 9);
+    EXPECT_FLOAT_EQ (p.readSettings().density, 0.2f);
+    EXPECT_FLOAT_EQ (p.readSettings().swing, 0.0f) << "an infinite value becomes the default";
+
+    ZaboAudioProcessor reloaded;
+    auto saved = test::savedXml (p);
+    EXPECT_EQ (saved->getStringAttribute ("zaboSource"), "2|9|0|0,2,45,100");
+    test::restore (reloaded, test::chunkFromText (toText (*saved)));
+    test::settle();
+    EXPECT_TRUE (reloaded.hasMidiSource());
+    EXPECT_FLOAT_EQ (reloaded.readSettings().density, 0.2f);
+
+    juce::XmlElement xml ("A");
+    xml.setAttribute ("x", 1);
+    auto* first = xml.createNewChildElement ("PARAM");
+    first->setAttribute ("id", "a");
+    xml.createNewChildElement ("PARAM")->setAttribute ("id", "a");
+    xml.createNewChildElement ("PARAM")->setAttribute ("id", "b");
+    keepFirstOfDuplicates (xml);
+    EXPECT_EQ (xml.getNumChildElements(), 2);
+    EXPECT_EQ (xml.getChildElement (0), first);
 }

@@ -112,6 +112,55 @@ TEST (DragFolder, PreparedWithOwnerOnlyAccessAndNeverThroughASymlink)
     EXPECT_FALSE (isPrivateFolder (foreign));
 }
 
+// A drag folder that another user took over (made first, a link in its place, or a folder that
+// cannot be made) never turns dragging off: a fresh private folder is made instead.
+TEST (DragFolder, ATakenOverFolderFallsBackToAFreshPrivateOne)
+{
+    test::ScratchFolder scratch;
+    const auto temporary = scratch.folder.getChildFile ("tmp");
+    temporary.createDirectory();
+
+    const auto elsewhere = scratch.folder.getChildFile ("elsewhere");
+    elsewhere.createDirectory();
+
+    const auto linked = temporary.getChildFile ("linked");
+    ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), linked.getFullPathName().toRawUTF8()), 0);
+
+    const auto plainFile = temporary.getChildFile ("plain");
+    plainFile.replaceWithText ("x");
+
+    const auto foreign = temporary.getChildFile ("foreign");
+    foreign.createDirectory();
+    const bool canGiveAway = giveAway (foreign);
+
+    struct Case { const char* name; juce::File preferred; };
+    std::vector<Case> cases {
+        { "a symbolic link", linked },
+        { "a plain file", plainFile },
+        { "inside a missing folder", scratch.folder.getChildFile ("missing/ZABO") },
+    };
+
+    if (canGiveAway)
+        cases.push_back ({ "another user's folder", foreign });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto folder = usableDragFolder (c.preferred, temporary);
+        ASSERT_NE (folder, juce::File());
+        EXPECT_NE (folder, c.preferred);
+        EXPECT_TRUE (folder.isAChildOf (temporary));
+        EXPECT_TRUE (isPrivateFolder (folder));
+        EXPECT_EQ (modeOf (folder), 0700);
+        EXPECT_TRUE (folder.getFileName().startsWith ("ZABO-" + juce::String ((int) ::getuid()) + "-"));
+    }
+
+    // The preferred folder when it can be had; nothing at all when no folder can be made.
+    const auto own = temporary.getChildFile ("own");
+    EXPECT_EQ (usableDragFolder (own, temporary), own);
+    EXPECT_EQ (usableDragFolder (linked, scratch.folder.getChildFile ("no-such-tmp")), juce::File());
+}
+
 TEST (DragFolder, PurgeDeletesOnlyOurOwnFilesOlderThanAnHour)
 {
     test::ScratchFolder scratch;

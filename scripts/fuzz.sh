@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets under tests/fuzz with clang's libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer (in build-fuzz, with a clang-built copy of the two JUCE modules the
+# readers need) and runs each for the given number of seconds on its seed corpus.
+#
+#   scripts/fuzz.sh [seconds per target] [target ...]      (default: 60 s, every target)
+#
+# Inputs that fail are written to build-fuzz/findings/<target>/. Not part of scripts/test.sh.
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")/.." && pwd)"
+out="$here/build-fuzz"
+seconds="${1:-60}"
+shift || true
+
+if ! command -v clang++ >/dev/null 2>&1; then
+    echo "fuzz.sh: clang++ is not installed; nothing to do" >&2
+    exit 0
+fi
+
+juce="${JUCE_MODULES_DIR:-/usr/share/juce/modules}"
+targets=(midi_file state_chunk rolls_file texts generator)
+[ "$#" -gt 0 ] && targets=("$@")
+
+mkdir -p "$out/obj"
+flags=(-std=c++17 -O1 -g -fno-omit-frame-pointer -ffp-contract=off
+       -fsanitize=address,undefined -fno-sanitize-recover=undefined
+       -DJUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1 -DJUCE_STANDALONE_APPLICATION=1
+       -DJUCE_MODULE_AVAILABLE_juce_core=1 -DJUCE_MODULE_AVAILABLE_juce_audio_basics=1
+       -DJUCE_USE_CURL=0 -DJUCE_STRICT_REFCOUNTEDPOINTER=1 -DNDEBUG=1
+       -isystem "$juce" -I "$here" -I "$here/generator")
+
+compile() # source object [extra flags]
+{
+    local src="$1" obj="$2"; shift 2
+    if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] || [ "$0" -nt "$obj" ] \
+       || find "$here/generator" "$here/processor" -name '*.h' -newer "$obj" | grep -q .; then
+        clang++ "${flags[@]}" "$@" -c "$src" -o "$obj"
+    fi
+}
+
+compile "$juce/juce_core/juce_core.cpp" "$out/obj/juce_core.o" -w -fsanitize=fuzzer-no-link
+compile "$juce/juce_audio_basics/juce_audio_basics.cpp" "$out/obj/juce_audio_basics.o" -w -fsanitize=fuzzer-no-link
+
+ours=(generator/Vocabulary.cpp generator/BasslineGenerator.cpp generator/TechHouseWriter.cpp
+      generator/KeptNotes.cpp generator/LatinTechHouseWriter.cpp generator/MinDeepTechWriter.cpp
+      generator/MinimalBassWriter.cpp generator/FunkDiscoWriter.cpp generator/UkGarageWriter.cpp
+      generator/MidiStyleModel.cpp generator/VaryGenerator.cpp
+      processor/InputSanitising.cpp processor/StateChunk.cpp processor/RollStore.cpp
+      processor/UserFileLock.cpp)
+objects=("$out/obj/juce_core.o" "$out/obj/juce_audio_basics.o")
+
+for src in "${ours[@]}"; do
+    obj="$out/obj/$(echo "$src" | tr / _).o"
+    compile "$here/$src" "$obj" -Wall -fsanitize=fuzzer-no-link
+    objects+=("$obj")
+done
+
+declare -A sources=(
+    [midi_file]=FuzzMidiFile.cpp [state_chunk]=FuzzStateChunk.cpp [rolls_file]=FuzzRollsFile.cpp
+    [texts]=FuzzTexts.cpp [generator]=FuzzGenerator.cpp)
+
+for t in "${targets[@]}"; do
+    clang++ "${flags[@]}" -fsanitize=fuzzer "$here/tests/fuzz/${sources[$t]}" "${objects[@]}" \
+        -o "$out/fuzz_$t" -lz -lpthread -ldl -lrt
+done
+
+[ "$seconds" -gt 0 ] || exit 0
+
+status=0
+
+for t in "${targets[@]}"; do
+    mkdir -p "$out/corpus/$t" "$out/findings/$t"
+    echo "== $t: ${seconds}s"
+    (cd "$out/findings/$t" && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+        "$out/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len=65536 \
+        -print_final_stats=1 "$out/corpus/$t" "$here/tests/fuzz/corpus/$t") || status=1
+done
+
+exit $status
