@@ -11,7 +11,9 @@ function(zabo_test_settings target)
     target_compile_definitions(${target} PRIVATE JUCE_MODAL_LOOPS_PERMITTED=1
         ZABO_BINARY_DIR="${CMAKE_BINARY_DIR}"
         ${ARG_DEFINITIONS})
-    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    # The test code itself is compiled lightly: its cost is GoogleTest's macros, not speed. The
+    # code under test comes optimised from the libraries the deliverables link.
+    target_compile_options(${target} PRIVATE -Wall -Wextra -O1)
     if(ARG_GUI)
         target_link_libraries(${target} PRIVATE ${ARG_LIBS} zabo_juce_modal GTest::gtest)
     else()

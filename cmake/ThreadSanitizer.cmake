@@ -1,15 +1,16 @@
 # The processor stress tests under ThreadSanitizer (scripts/tsan.sh runs them). Built again with
-# the sanitiser is only what the stress tests' threads run through: the generator, the two builds
-# of the app code (processor, preview or live MIDI output, editor), and the JUCE modules that
+# the sanitiser is only what the stress tests' threads run through: the generator, the processor
+# with its engine in each build (the preview or the live MIDI output), and the JUCE modules that
 # carry the threads' synchronisation (juce_core with juce_audio_basics, and juce_events), so that
-# the sanitiser sees every hand-over between the threads. The other JUCE modules and the resources
-# of this build folder are linked as they are. The targets are left out of "all": scripts/tsan.sh
-# builds them on request.
+# the sanitiser sees every hand-over between the threads. The editor (never opened by these tests),
+# the other JUCE modules and the resources come as they are from this build folder. The targets
+# are left out of "all": scripts/tsan.sh builds them on request.
 #
-# The instrumented juce_core and juce_events come first on each link line, so the linker takes
-# them, never the plain copies that the shared GUI library brings along.
+# The instrumented libraries come first on each link line, so the linker takes their objects and
+# only fills what they lack (the editor, the GUI modules) from the plain libraries after them.
 
-set(ZABO_TSAN_COMPILE_OPTIONS -fsanitize=thread -g -O1)
+# Line tables are enough for the reports' stacks, and far cheaper to build than full debug info.
+set(ZABO_TSAN_COMPILE_OPTIONS -fsanitize=thread -g1 -O1)
 set(ZABO_TSAN_LINK_OPTIONS -fsanitize=thread)
 
 zabo_add_juce_library(zabo_juce_base_tsan
@@ -25,8 +26,10 @@ zabo_add_juce_library(zabo_juce_events_tsan
 
 zabo_add_generator_library(zabo_generator_tsan zabo_juce_base_tsan)
 
-zabo_add_app_library(zabo_app_standalone_tsan "ZABO" 1 zabo_generator_tsan ${ZABO_STANDALONE_APP_SOURCES})
-zabo_add_app_library(zabo_app_plugin_tsan "ZABO FX" 0 zabo_generator_tsan ${ZABO_PLUGIN_APP_SOURCES})
+zabo_add_app_library(zabo_app_standalone_tsan "ZABO" 1 zabo_generator_tsan
+    ${ZABO_PROCESSOR_SOURCES} ${ZABO_PREVIEW_SOURCES})
+zabo_add_app_library(zabo_app_plugin_tsan "ZABO FX" 0 zabo_generator_tsan
+    ${ZABO_PROCESSOR_SOURCES} ${ZABO_LIVEMIDI_SOURCES})
 
 foreach(target zabo_juce_base_tsan zabo_juce_events_tsan zabo_generator_tsan
                zabo_app_standalone_tsan zabo_app_plugin_tsan)
@@ -41,7 +44,8 @@ foreach(build IN ITEMS standalone plugin)
         "${PROJECT_SOURCE_DIR}/tests/processor/ProcessorStressTests.cpp"
         "${PROJECT_SOURCE_DIR}/tests/support/GuiTestMain.cpp")
     zabo_test_settings(${target} GUI
-        LIBS zabo_app_${build}_tsan zabo_generator_tsan zabo_juce_events_tsan zabo_juce_base_tsan)
+        LIBS zabo_app_${build}_tsan zabo_generator_tsan zabo_juce_events_tsan zabo_juce_base_tsan
+             zabo_app_${build})
     target_compile_options(${target} PRIVATE ${ZABO_TSAN_COMPILE_OPTIONS})
     target_link_options(${target} PRIVATE ${ZABO_TSAN_LINK_OPTIONS})
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tsan")
