@@ -6,7 +6,10 @@
 
 set(ZABO_MANUFACTURER_CODE_HEX 0x4b72766b)   # 'Krvk'
 set(ZABO_PLUGIN_CODE_HEX       0x4b7a6266)   # 'Kzbf'
-set(ZABO_VERSION_HEX           0x10300)
+# The version lives in project(VERSION) alone; the plug-in's version code is derived from it.
+math(EXPR ZABO_VERSION_HEX
+    "(${PROJECT_VERSION_MAJOR} << 16) | (${PROJECT_VERSION_MINOR} << 8) | ${PROJECT_VERSION_PATCH}"
+    OUTPUT_FORMAT HEXADECIMAL)
 
 function(zabo_plugin_definitions target name standalone)
     if(standalone)
@@ -41,8 +44,8 @@ function(zabo_plugin_definitions target name standalone)
         JucePlugin_EditorRequiresKeyboardFocus=1
         JucePlugin_Name="${name}"
         JucePlugin_Desc="Bassline MIDI generator"
-        JucePlugin_Version=1.3.0
-        JucePlugin_VersionString="1.3.0"
+        JucePlugin_Version=${PROJECT_VERSION}
+        JucePlugin_VersionString="${PROJECT_VERSION}"
         JucePlugin_VersionCode=${ZABO_VERSION_HEX}
         JucePlugin_VSTUniqueID=JucePlugin_PluginCode
         JucePlugin_VSTCategory=kPlugCategSynth
@@ -60,31 +63,13 @@ function(zabo_plugin_definitions target name standalone)
         JucePlugin_AAXDisableBypass=0
         JucePlugin_AAXDisableMultiMono=0
         JucePlugin_VSTNumMidiInputs=16
-        JucePlugin_VSTNumMidiOutputs=16
-        ZABO_BUILD_DATE="${ZABO_BUILD_DATE}")
+        JucePlugin_VSTNumMidiOutputs=16)
 endfunction()
 
-# The about text's build date reads like "Mar 21 2025"; a single-digit day is written without
-# padding ("Mar 1 2025"), where %d would give "01".
-string(TIMESTAMP ZABO_BUILD_DATE "%b %d %Y")
-string(REGEX REPLACE " 0([1-9]) " " \\1 " ZABO_BUILD_DATE "${ZABO_BUILD_DATE}")
-
-function(zabo_add_app_library target name standalone)
-    add_library(${target} STATIC ${ARGN})
-    target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
-    target_link_libraries(${target} PUBLIC zabo_generator zabo_resources zabo_juce_gui)
-    target_compile_options(${target} PRIVATE -Wall -Wextra)
-    zabo_plugin_definitions(${target} "${name}" ${standalone})
-endfunction()
-
-zabo_add_app_library(zabo_app_standalone "ZABO" 1
-    ${ZABO_PROCESSOR_SOURCES} ${ZABO_PREVIEW_SOURCES} ${ZABO_UI_SOURCES})
-
-zabo_add_app_library(zabo_app_plugin "ZABO FX" 0
-    ${ZABO_PROCESSOR_SOURCES} ${ZABO_LIVEMIDI_SOURCES} ${ZABO_UI_SOURCES})
-
-# The settings panel's three links (HELP section). No address is built in: a link stays greyed
-# out while its setting is empty (a path of the build machine would open nothing anywhere else).
+# The facts of this build (version, date, the settings panel's three links) go into one generated
+# header that only ui/BuildInfo.cpp includes: a new day or a changed address recompiles that file
+# alone. No address is built in: a link stays greyed out while its setting is empty (a path of the
+# build machine would open nothing anywhere else).
 set(ZABO_WEBSITE_URL "" CACHE STRING "The maker's web site shown in Settings > HELP (empty: link greyed out)")
 set(ZABO_SUPPORT_EMAIL "" CACHE STRING "Support mail address for Settings > HELP (empty: link greyed out)")
 set(ZABO_MANUAL_URL "" CACHE STRING
@@ -94,12 +79,42 @@ if(ZABO_MANUAL_URL STREQUAL "file://${PROJECT_SOURCE_DIR}/README.md")
     set_property(CACHE ZABO_MANUAL_URL PROPERTY VALUE "")
 endif()
 
-foreach(target zabo_app_standalone zabo_app_plugin)
-    target_compile_definitions(${target} PUBLIC
-        ZABO_WEBSITE_URL="${ZABO_WEBSITE_URL}"
-        ZABO_SUPPORT_EMAIL="${ZABO_SUPPORT_EMAIL}"
-        ZABO_MANUAL_URL="${ZABO_MANUAL_URL}")
+# The about text's build date reads like "Mar 21 2025"; a single-digit day is written without
+# padding ("Mar 1 2025"), where %d would give "01".
+string(TIMESTAMP ZABO_BUILD_DATE "%b %d %Y")
+string(REGEX REPLACE " 0([1-9]) " " \\1 " ZABO_BUILD_DATE "${ZABO_BUILD_DATE}")
+
+# The addresses become C string literals.
+foreach(fact ZABO_WEBSITE_URL ZABO_SUPPORT_EMAIL ZABO_MANUAL_URL)
+    string(REPLACE "\\" "\\\\" ${fact}_LITERAL "${${fact}}")
+    string(REPLACE "\"" "\\\"" ${fact}_LITERAL "${${fact}_LITERAL}")
 endforeach()
+
+set(ZABO_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
+configure_file("${PROJECT_SOURCE_DIR}/cmake/BuildFacts.h.in" "${ZABO_GENERATED_DIR}/ZaboBuildFacts.h" @ONLY)
+
+# The JUCE headers the app code includes, precompiled once per app library (and once per kind of
+# test program, cmake/Tests.cmake): nearly all of each file's compile time is spent in them.
+set(ZABO_JUCE_PCH_HEADERS
+    <juce_audio_processors/juce_audio_processors.h>
+    <juce_audio_formats/juce_audio_formats.h>
+    <juce_dsp/juce_dsp.h>)
+
+set(ZABO_STANDALONE_APP_SOURCES ${ZABO_PROCESSOR_SOURCES} ${ZABO_PREVIEW_SOURCES} ${ZABO_UI_SOURCES})
+set(ZABO_PLUGIN_APP_SOURCES ${ZABO_PROCESSOR_SOURCES} ${ZABO_LIVEMIDI_SOURCES} ${ZABO_UI_SOURCES})
+
+# zabo_add_app_library(<target> <name> <standalone> <generator library> <sources>...)
+function(zabo_add_app_library target name standalone generator)
+    add_library(${target} STATIC ${ARGN})
+    target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}" PRIVATE "${ZABO_GENERATED_DIR}")
+    target_link_libraries(${target} PUBLIC ${generator} zabo_resources zabo_juce_gui)
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    target_precompile_headers(${target} PRIVATE ${ZABO_JUCE_PCH_HEADERS})
+    zabo_plugin_definitions(${target} "${name}" ${standalone})
+endfunction()
+
+zabo_add_app_library(zabo_app_standalone "ZABO" 1 zabo_generator ${ZABO_STANDALONE_APP_SOURCES})
+zabo_add_app_library(zabo_app_plugin "ZABO FX" 0 zabo_generator ${ZABO_PLUGIN_APP_SOURCES})
 
 set(ZABO_CLIENT_DIR "${ZABO_JUCE_MODULES_DIR}/juce_audio_plugin_client")
 

@@ -1,23 +1,16 @@
 #!/usr/bin/env bash
-# Builds the processor stress tests with ThreadSanitizer in a build directory of their own
-# (build-tsan) and runs them: a thread calling processBlock with large blocks against the message
-# thread's regenerates. Any report fails the run (halt_on_error=1).
+# Builds the processor stress tests with ThreadSanitizer and runs them: a thread calling
+# processBlock with large blocks against the message thread's regenerates. Only our own code is
+# instrumented; it links the JUCE libraries of the build folder (cmake/ThreadSanitizer.cmake). Any
+# report fails the run (halt_on_error=1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build_dir=build-tsan
-sanitize="-fsanitize=thread"
+build_dir="${1:-build}"
 
-cmake -S . -B "$build_dir" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DZABO_BUILD_BENCH=OFF \
-    -DCMAKE_C_FLAGS="$sanitize" \
-    -DCMAKE_CXX_FLAGS="$sanitize" \
-    -DCMAKE_EXE_LINKER_FLAGS="$sanitize" \
-    -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" \
-    -DCMAKE_MODULE_LINKER_FLAGS="$sanitize"
+[ -f "$build_dir/CMakeCache.txt" ] || cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release
 
-targets=(processor_stress_tests_standalone processor_stress_tests_plugin)
+targets=(processor_stress_tests_standalone_tsan processor_stress_tests_plugin_tsan)
 cmake --build "$build_dir" -j"${TSAN_JOBS:-4}" --target "${targets[@]}"
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
@@ -31,5 +24,5 @@ fi
 
 for target in "${targets[@]}"; do
     echo "== $target (ThreadSanitizer)"
-    "${run[@]}" "$build_dir/tests/processor/$target"
+    "${run[@]}" "$build_dir/tsan/$target"
 done

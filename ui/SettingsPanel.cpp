@@ -1,29 +1,10 @@
 #include "SettingsPanel.h"
 #include "ui/KRVLookAndFeel.h"
 
+#include "ui/BuildInfo.h"
 #include "ui/Fonts.h"
 
 #include <cmath>
-
-// The three addresses of the HELP section come from the build settings. None is built in: a build
-// without an address shows its link disabled, with a tooltip that says why.
-#ifndef ZABO_WEBSITE_URL
- #define ZABO_WEBSITE_URL ""
-#endif
-#ifndef ZABO_SUPPORT_EMAIL
- #define ZABO_SUPPORT_EMAIL ""
-#endif
-#ifndef ZABO_MANUAL_URL
- #define ZABO_MANUAL_URL ""
-#endif
-
-#ifndef ZABO_BUILD_DATE
- #define ZABO_BUILD_DATE __DATE__
-#endif
-
-#ifndef JucePlugin_VersionString
- #define JucePlugin_VersionString "1.3.0"
-#endif
 
 #ifndef ZABO_STANDALONE_BUILD
  #define ZABO_STANDALONE_BUILD 1
@@ -118,7 +99,7 @@ namespace
 //==============================================================================
 juce::String SettingsPanel::buildDate()
 {
-    return normaliseBuildDate (ZABO_BUILD_DATE);
+    return normaliseBuildDate (BuildInfo::buildDate());
 }
 
 juce::String SettingsPanel::normaliseBuildDate (const juce::String& date)
@@ -136,7 +117,7 @@ juce::String SettingsPanel::normaliseBuildDate (const juce::String& date)
 juce::String SettingsPanel::aboutTextFor (const juce::String& date)
 {
     return juce::String ("ZABO") + "\n" + "Bassline MIDI generator" + "\n\n"
-         + "Version " + JucePlugin_VersionString + "\n"
+         + "Version " + BuildInfo::version() + "\n"
          + "Built " + date + "\n\n"
          + "Korvane";
 }
@@ -264,7 +245,9 @@ SettingsPanel::SettingsPanel (bool withMidiSection)
     styleTitle (helpTitle, "HELP");
     styleRowLabel (helpText, helpExplanation);
     helpText.setJustificationType (juce::Justification::topLeft);
-    setLinkAddresses (ZABO_WEBSITE_URL, ZABO_SUPPORT_EMAIL, ZABO_MANUAL_URL);
+    // The addresses come from the build settings. None is built in: a build without an address
+    // shows its link disabled, with a tooltip that says why.
+    setLinkAddresses (BuildInfo::websiteUrl(), BuildInfo::supportEmail(), BuildInfo::manualUrl());
     addAndMakeVisible (helpTitle);
     addAndMakeVisible (helpText);
     addAndMakeVisible (siteLink);

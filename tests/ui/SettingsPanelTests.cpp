@@ -4,6 +4,7 @@
 // outside the panel, and the HELP links with and without addresses.
 
 #include "ui/SettingsPanel.h"
+#include "ui/BuildInfo.h"
 #include "ui/Fonts.h"
 #include "ui/KRVLookAndFeel.h"
 #include "UiTestSupport.h"
@@ -13,16 +14,6 @@
 
 #include <cstdlib>
 #include <regex>
-
-#ifndef ZABO_WEBSITE_URL
- #define ZABO_WEBSITE_URL ""
-#endif
-#ifndef ZABO_SUPPORT_EMAIL
- #define ZABO_SUPPORT_EMAIL ""
-#endif
-#ifndef ZABO_MANUAL_URL
- #define ZABO_MANUAL_URL ""
-#endif
 
 namespace zabo
 {
@@ -623,12 +614,12 @@ TEST (SettingsPanelLinks, AddressesMakeUrlsTextsAndTooltips)
 
     // The build's own addresses: a link is live exactly when its address was set.
     SettingsPanel built (true);
-    EXPECT_EQ (built.siteLink.isEnabled(), juce::String (ZABO_WEBSITE_URL).isNotEmpty());
-    EXPECT_EQ (built.supportLink.isEnabled(), juce::String (ZABO_SUPPORT_EMAIL).isNotEmpty());
-    EXPECT_EQ (built.manualLink.isEnabled(), juce::String (ZABO_MANUAL_URL).isNotEmpty());
+    EXPECT_EQ (built.siteLink.isEnabled(), juce::String (BuildInfo::websiteUrl()).isNotEmpty());
+    EXPECT_EQ (built.supportLink.isEnabled(), juce::String (BuildInfo::supportEmail()).isNotEmpty());
+    EXPECT_EQ (built.manualLink.isEnabled(), juce::String (BuildInfo::manualUrl()).isNotEmpty());
 
     // No link points at the machine the program was built on (its source folder exists nowhere else).
-    const auto sourceFolder = juce::File (ZABO_TEST_DATA_DIR).getParentDirectory().getParentDirectory().getFullPathName();
+    const auto sourceFolder = juce::File (ZABO_SOURCE_DIR).getFullPathName();
 
     for (auto* link : { &built.siteLink, &built.supportLink, &built.manualLink })
         EXPECT_FALSE (juce::URL::removeEscapeChars (link->getURL().toString (false)).contains (sourceFolder))
