@@ -112,7 +112,7 @@ int main()
 
     const auto appendedMs = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
 
-    std::printf ("pins text of %d bytes: stream %.1f ms, juce::String appends %.1f ms (same text: %s)\n",
+    std::printf ("pins text of %zu bytes: stream %.1f ms, juce::String appends %.1f ms (same text: %s)\n",
                  streamed.getNumBytesAsUTF8(), streamedMs, appendedMs, streamed == appended ? "yes" : "no");
     return 0;
 }
