@@ -69,19 +69,25 @@ void ZaboAudioProcessorEditor::parentHierarchyChanged()
 void ZaboAudioProcessorEditor::globalFocusChanged (juce::Component* focusedComponent)
 {
    #if ZABO_STANDALONE_BUILD
-    // The focus has arrived in this editor's window, so the window holds the system's focus:
-    // the first time, the editor takes it from the window. Focus anywhere else is left alone
-    // (grabbing it then would take it from whatever the user works in).
-    if (! startupFocusPending || focusedComponent == nullptr || ! isShowing())
+    // The space key belongs to the editor. The system gives the window its focus some time after
+    // the editor first took it (when the window is mapped, or activated with nothing focused
+    // inside), and JUCE then hands it to the top-level window itself, which has no use for keys:
+    // the editor takes it back. Until the editor has held it once, focus anywhere in its window
+    // counts as such an arrival. Focus on another control or in another window is left where the
+    // user put it.
+    if (focusedComponent == nullptr || ! isShowing() || focusedComponent == this || isParentOf (focusedComponent))
+    {
+        startupFocusPending = startupFocusPending && ! hasKeyboardFocus (true);
+        return;
+    }
+
+    auto* window = getTopLevelComponent();
+
+    if (focusedComponent->getTopLevelComponent() != window)
         return;
 
-    if (focusedComponent != this && ! isParentOf (focusedComponent))
-    {
-        if (focusedComponent->getTopLevelComponent() != getTopLevelComponent())
-            return;
-
+    if (startupFocusPending || focusedComponent == window)
         grabKeyboardFocus();
-    }
 
     startupFocusPending = ! hasKeyboardFocus (true);
    #else

@@ -9,8 +9,8 @@
 #    losing a period of the program's output (it still counts as an xrun).
 # 2. Starts ZABO with a fresh HOME whose saved audio settings choose the JACK device, waits for its
 #    window, and records its two output ports with zabo_jack_recorder.
-# 3. Plays the way a user does: a click on PREVIEW starts the preview, Space stops it, a click on
-#    DRUMS, Space and Space again. The recorder notes a marker before each step.
+# 3. Plays the way a user does: Space starts the preview right after the window shows, Space stops
+#    it, a click on DRUMS, Space and Space again. The recorder notes a marker before each step.
 # 4. Closes the window (the standalone wrapper then saves its state), stops the recorder and the
 #    server, and lets zabo_preview_recording_check compare the recording with the saved line.
 #
@@ -149,23 +149,25 @@ mark() {
 }
 
 # The editor's panel is 760 x 672 at the bottom of the window, inside a border as wide at the
-# bottom as at the sides; PREVIEW and DRUMS are the buttons at (340, 316, 110, 54) and
-# (460, 316, 96, 54) of the panel.
+# bottom as at the sides; DRUMS is the button at (460, 316, 96, 54) of the panel.
 geometry="$(xwininfo -id "$window")"
 width="$(awk '/Width:/ { print $2 }' <<< "$geometry")"
 height="$(awk '/Height:/ { print $2 }' <<< "$geometry")"
 border=$(( (width - 760) / 2 ))
 panel_y=$(( height - border - 672 ))
-preview_x=$(( border + 340 + 55 ))
 drums_x=$(( border + 460 + 48 ))
 buttons_y=$(( panel_y + 316 + 27 ))
 
 timeout 5 xdotool windowfocus --sync "$window" || true
 sleep 0.5
 
-# A click on PREVIEW starts the first run (it also gives the panel the keyboard focus); Space does
-# the rest.
-mark; xdotool mousemove --window "$window" "$preview_x" "$buttons_y" click 1
+# Space starts the first run as soon as the window has the focus, with no click in the panel
+# first; a click on DRUMS and Space do the rest. The first key event xdotool sends to a fresh
+# virtual display never arrives as a key press (whichever key it is), so a Shift, which the editor
+# ignores, goes first.
+xdotool key shift
+sleep 0.3
+mark; xdotool key space                   # preview on
 sleep 8                                   # drums off: a pass of up to four bars
 mark; xdotool key space                   # preview off
 sleep 1.2

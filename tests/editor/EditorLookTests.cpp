@@ -289,6 +289,13 @@ EDITOR_TEST (EditorLook, SpaceWorksAsSoonAsTheWindowShows)
     EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey, {}, ' ')));
     EXPECT_TRUE (processor.previewPlayRequest.load());
 
+    // The system's focus may arrive after the editor already took it (as the standalone shows
+    // its window): JUCE hands it to the window itself again, and the editor takes it back.
+    window.grabKeyboardFocus();
+    ASSERT_TRUE (pumpUntil ([&] { return editor->hasKeyboardFocus (false); }, 1000));
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey, {}, ' ')));
+    EXPECT_FALSE (processor.previewPlayRequest.load());
+
     // Once it held the focus in a focused window, the editor leaves the focus where the user
     // puts it. (Other test programs' windows may take the system's focus meanwhile: the window
     // is given it again before the editor's timer looks.)
