@@ -17,6 +17,15 @@ namespace zabo
 
 namespace
 {
+    /** Makes the folder and any missing parents. JUCE gives up on a parent that another program
+        creates at the same moment (its mkdir then fails with "exists") and never makes the rest,
+        so each level is tried again while the path still lacks a folder. */
+    void makeFolder (const juce::File& folder)
+    {
+        for (int attempt = 0; attempt < 16 && ! folder.isDirectory(); ++attempt)
+            folder.createDirectory();
+    }
+
     // The lock that serialises every read-change-write of the rolls file across processes: a
     // lock file beside the rolls file, in the user's own folder.
     constexpr const char* lockFileName = "rolls.xml.lock";
@@ -446,7 +455,7 @@ RollStore::Outcome RollStore::flush (bool rewrite)
 
     const auto file = getRollsFile();
     const auto folder = file.getParentDirectory();
-    folder.createDirectory();
+    makeFolder (folder);
 
     const UserFileLock lock (file.getSiblingFile (lockFileName), lockWaitMs);
     const auto lockState = lock.getState();
