@@ -162,10 +162,11 @@ timeout 5 xdotool windowfocus --sync "$window" || true
 sleep 0.5
 
 # Space starts the first run as soon as the window has the focus, with no click in the panel
-# first; a click on DRUMS and Space do the rest. The first key event xdotool sends to a fresh
-# virtual display never arrives as a key press (whichever key it is), so a Shift, which the editor
-# ignores, goes first.
-xdotool key shift
+# first; a click on DRUMS and Space do the rest. The pointer rests over the window first, as a
+# user's does: JUCE 7.0.5 on X11 loses the first key press that reaches a window the pointer has
+# never entered (whichever key it is; one more key press, or the pointer over the window, and
+# every key arrives).
+xdotool mousemove --window "$window" 20 20
 sleep 0.3
 mark; xdotool key space                   # preview on
 sleep 8                                   # drums off: a pass of up to four bars
