@@ -1,5 +1,7 @@
 #include "preview/PreviewSequencer.h"
 
+#include "generator/BasslineGenerator.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -226,7 +228,7 @@ void PreviewSequencer::collectEvents (const Pattern& line, int firstSample, int 
 
     for (int i = 0; i < steps; ++i)
     {
-        const auto tick = (double) (i * ticksPerStep + ((i & 1) != 0 ? swingTicks : 0));
+        const auto tick = (double) stepToTick (i, swingTicks);
 
         if (tick < (double) line.lengthTicks && inWindow (tick))
             append (drumEvents, DrumStepEvent { offsetOf (tick), i % stepsPerBar });
