@@ -31,16 +31,6 @@ namespace
     }
 }
 
-double previewTempoFor (double bpm) noexcept
-{
-    return (bpm >= 20.0 && bpm <= 400.0) ? bpm : 126.0;     // NaN fails both tests
-}
-
-double followedTempoFor (double bpm) noexcept
-{
-    return (std::isfinite (bpm) && bpm > 0.0) ? bpm : 126.0;
-}
-
 double ticksPerSampleFor (double tempo, double sampleRate) noexcept
 {
     return (tempo / 60.0) * (double) ticksPerQuarter / sampleRate;
@@ -75,8 +65,8 @@ void PreviewSequencer::stop (NoteEvents& noteEvents) noexcept
     reset();
 }
 
-void PreviewSequencer::setTempo (double bpm) noexcept            { tempo = previewTempoFor (bpm); }
-void PreviewSequencer::setFollowedTempo (double bpm) noexcept    { tempo = followedTempoFor (bpm); }
+void PreviewSequencer::setTempo (double bpm) noexcept            { tempo = boundedHostTempo (bpm); }
+void PreviewSequencer::setFollowedTempo (double bpm) noexcept    { tempo = followedHostTempo (bpm); }
 void PreviewSequencer::setSwingTicks (int32_t ticks) noexcept    { swingTicks = juce::jlimit (0, 239, ticks); }
 
 void PreviewSequencer::relocate (double tick, NoteEvents& noteEvents) noexcept

@@ -350,7 +350,7 @@ TEST (PreviewSequencer, TempoOutsideTwentyToFourHundredIsReplacedBy126)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (previewTempoFor (c.bpm), c.expected) << c.bpm;
+        EXPECT_EQ (boundedHostTempo (c.bpm), c.expected) << c.bpm;
 }
 
 TEST (PreviewSequencer, AFollowedHostTempoIsUsedWheneverItIsFiniteAndAboveZero)
@@ -363,7 +363,7 @@ TEST (PreviewSequencer, AFollowedHostTempoIsUsedWheneverItIsFiniteAndAboveZero)
 
     for (const auto& c : cases)
     {
-        EXPECT_EQ (followedTempoFor (c.bpm), c.expected) << c.bpm;
+        EXPECT_EQ (followedHostTempo (c.bpm), c.expected) << c.bpm;
 
         PreviewSequencer seq;
         seq.setFollowedTempo (c.bpm);
