@@ -1,4 +1,5 @@
 #include "MidiStyleModel.h"
+#include "IntegerText.h"
 
 #include "Vocabulary.h"
 
@@ -174,30 +175,13 @@ double ticksPerQuarterForTimeFormat (int timeFormat) noexcept
 
 int32_t readLeadingInt (const juce::String& text) noexcept
 {
-    auto p = text.getCharPointer();
+    // Only spaces lead the numbers of the text this program writes.
+    auto p = text.toRawUTF8();
 
     while (*p == ' ')
         ++p;
 
-    bool negative = false;
-
-    if (*p == '-' || *p == '+')
-    {
-        negative = (*p == '-');
-        ++p;
-    }
-
-    // Saturate rather than overflow: a number of any length reads as the nearest int32.
-    constexpr int64_t limit = (int64_t) std::numeric_limits<int32_t>::max() + 1;
-    int64_t value = 0;
-
-    for (; *p >= '0' && *p <= '9'; ++p)
-        value = std::min (value * 10 + (int64_t) (*p - '0'), limit);
-
-    if (negative)
-        return (int32_t) -value;
-
-    return (int32_t) std::min (value, limit - 1);
+    return saturateToInt32 (readSignedDigits (p));
 }
 
 void normaliseHistogram (float* histogram, int32_t n) noexcept
