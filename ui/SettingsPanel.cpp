@@ -1,6 +1,8 @@
 #include "SettingsPanel.h"
 #include "ui/KRVLookAndFeel.h"
 
+#include "processor/PanelScales.h"
+
 #include "ui/BuildInfo.h"
 #include "ui/Fonts.h"
 

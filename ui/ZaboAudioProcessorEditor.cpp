@@ -21,8 +21,7 @@ namespace
 //==============================================================================
 float limitPanelScale (float scale) noexcept
 {
-    return scale < ZaboAudioProcessorEditor::minPanelScale ? ZaboAudioProcessorEditor::minPanelScale
-                                                           : juce::jmin (scale, ZaboAudioProcessorEditor::maxPanelScale);
+    return scale < minPanelScale ? minPanelScale : juce::jmin (scale, maxPanelScale);
 }
 
 juce::Rectangle<int> editorBoundsForScale (float scale)
