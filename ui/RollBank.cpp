@@ -58,7 +58,7 @@ RollBank::~RollBank()
 
 void RollBank::applyCloseButtonColours()
 {
-    closeButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0x00000000));
+    closeButton.setColour (juce::TextButton::buttonColourId, juce::Colour (krv::Colours::transparent));
     closeButton.setColour (juce::TextButton::textColourOffId, juce::Colour (krv::Colours::cardValue));
     repaint();
 }
