@@ -1,4 +1,5 @@
 #include "MidiStyleModel.h"
+#include "FileReading.h"
 #include "IntegerText.h"
 
 #include "Vocabulary.h"
@@ -222,20 +223,7 @@ MidiStyleModel MidiStyleModel::loadFromFile (const juce::File& file)
 
     // One byte more than allowed tells a file that grew since its size was asked.
     std::vector<uint8_t> data ((size_t) maxFileBytes + 1);
-    size_t numRead = 0;
-
-    while (numRead < data.size())
-    {
-        const auto n = ::read (fd, data.data() + numRead, data.size() - numRead);
-
-        if (n < 0 && errno == EINTR)
-            continue;
-
-        if (n <= 0)
-            break;
-
-        numRead += (size_t) n;
-    }
+    const auto numRead = readUpTo (fd, data.data(), data.size());
 
     ::close (fd);
     return loadFromData (data.data(), numRead, model.sourceName);
