@@ -337,8 +337,6 @@ Pattern BasslineGenerator::writeFunkDisco (const GeneratorParams& params)
 
         for (const auto& n : line)
         {
-            const bool odd = (n.step % 2) != 0;
-
             const float rl = rng.nextFloat();
             const float x = ((rl - 0.5f) * 0.95f + 1.0f)
                           * ((params.length * 0.7f + 0.8f) * funkStepLengthFactor (n.step));
@@ -348,7 +346,7 @@ Pattern BasslineGenerator::writeFunkDisco (const GeneratorParams& params)
             const int32_t velocity = rv < 0.23f ? 118 : rv < 0.37f ? 86 : rv < 0.45f ? 110 : 100;
 
             GeneratedNote note;
-            note.startTick = (16 * b + n.step) * ticksPerStep + (odd ? swing : 0);
+            note.startTick = stepToTick (16 * b + n.step, swing);
             note.lengthTicks = length;
             note.pitch = std::clamp (root + n.offset, 0, 127);
             note.velocity = velocity;

@@ -7,6 +7,7 @@
 // value that fits.
 
 #include "BasslineGenerator.h"
+#include "IntegerText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -86,22 +87,12 @@ namespace
         would overflow. */
     int32_t readSaturatedInt (const std::string& text) noexcept
     {
-        size_t i = 0;
+        auto p = text.c_str();
 
-        while (i < text.size() && isSpace (text[i]))
-            ++i;
+        while (isSpace (*p))
+            ++p;
 
-        bool negative = false;
-
-        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-            negative = text[i++] == '-';
-
-        int64_t value = 0;
-
-        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-            value = std::min (value * 10 + (text[i] - '0'), int32Max + 1);   // stays far from int64 overflow
-
-        return saturate (negative ? -value : value);
+        return saturateToInt32 (readSignedDigits (p));
     }
 }
 

@@ -1,10 +1,11 @@
 #include "MidiStyleModel.h"
+#include "FileReading.h"
+#include "IntegerText.h"
 
 #include "Vocabulary.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -174,30 +175,13 @@ double ticksPerQuarterForTimeFormat (int timeFormat) noexcept
 
 int32_t readLeadingInt (const juce::String& text) noexcept
 {
-    auto p = text.getCharPointer();
+    // Only spaces lead the numbers of the text this program writes.
+    auto p = text.toRawUTF8();
 
     while (*p == ' ')
         ++p;
 
-    bool negative = false;
-
-    if (*p == '-' || *p == '+')
-    {
-        negative = (*p == '-');
-        ++p;
-    }
-
-    // Saturate rather than overflow: a number of any length reads as the nearest int32.
-    constexpr int64_t limit = (int64_t) std::numeric_limits<int32_t>::max() + 1;
-    int64_t value = 0;
-
-    for (; *p >= '0' && *p <= '9'; ++p)
-        value = std::min (value * 10 + (int64_t) (*p - '0'), limit);
-
-    if (negative)
-        return (int32_t) -value;
-
-    return (int32_t) std::min (value, limit - 1);
+    return saturateToInt32 (readSignedDigits (p));
 }
 
 void normaliseHistogram (float* histogram, int32_t n) noexcept
@@ -238,20 +222,7 @@ MidiStyleModel MidiStyleModel::loadFromFile (const juce::File& file)
 
     // One byte more than allowed tells a file that grew since its size was asked.
     std::vector<uint8_t> data ((size_t) maxFileBytes + 1);
-    size_t numRead = 0;
-
-    while (numRead < data.size())
-    {
-        const auto n = ::read (fd, data.data() + numRead, data.size() - numRead);
-
-        if (n < 0 && errno == EINTR)
-            continue;
-
-        if (n <= 0)
-            break;
-
-        numRead += (size_t) n;
-    }
+    const auto numRead = readUpTo (fd, data.data(), data.size());
 
     ::close (fd);
     return loadFromData (data.data(), numRead, model.sourceName);

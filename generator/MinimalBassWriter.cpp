@@ -417,7 +417,7 @@ Pattern BasslineGenerator::writeMinimalBass (const GeneratorParams& params)
             }
 
             GeneratedNote note;
-            note.startTick = (16 * b + n.step) * ticksPerStep + (odd ? swing : 0);
+            note.startTick = stepToTick (16 * b + n.step, swing);
             note.lengthTicks = 480;
             note.pitch = std::clamp (root + n.offset, 0, 127);
             note.velocity = velocity;

@@ -2,6 +2,7 @@
 
 // Draws that the LATIN TECH HOUSE and MIN DEEP TECH writers share.
 
+#include "BasslineGenerator.h"
 #include "GeneratorTypes.h"
 #include "Pcg32.h"
 
@@ -57,7 +58,7 @@ inline GeneratedNote drawGridNote (Pcg32& rng, int32_t bar, const BarNote& onset
                                    float lengthSetting, float baseLength, int32_t lowestVelocity, uint32_t velocitySpan)
 {
     GeneratedNote note;
-    note.startTick = (16 * bar + onset.step) * ticksPerStep + ((onset.step & 1) != 0 ? swing : 0);
+    note.startTick = stepToTick (16 * bar + onset.step, swing);
 
     auto length = (int32_t) baseLength;
 

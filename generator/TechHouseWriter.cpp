@@ -291,7 +291,7 @@ Pattern BasslineGenerator::writeTechHouse (const GeneratorParams& params)
             LineNote n;
             n.globalStep = 16 * (int32_t) b + layout[b]->steps[i];
             n.offset = layout[b]->offsets[i];
-            n.startTick = n.globalStep * ticksPerStep + ((n.globalStep % 2 == 1) ? swing : 0);
+            n.startTick = stepToTick (n.globalStep, swing);
             line.push_back (n);
         }
     }

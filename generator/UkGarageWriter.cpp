@@ -538,7 +538,7 @@ Pattern BasslineGenerator::writeUkGarage (const GeneratorParams& params)
         for (const auto& n : arrangement[(size_t) (b % 4)])
         {
             GeneratedNote note;
-            note.startTick = (16 * b + n.step) * ticksPerStep + ((n.step % 2) != 0 ? swing : 0);
+            note.startTick = stepToTick (16 * b + n.step, swing);
 
             const float r = rng.nextFloat();
             note.velocity = r < 0.11f ? 88 : r < 0.28f ? 116 : r < 0.41f ? 122 : 100;

@@ -420,7 +420,7 @@ Pattern MidiStyleModel::vary (const GeneratorParams& params, const MidiStyleMode
     for (size_t i = 0; i < out.size(); ++i)
     {
         auto& note = out[i];
-        const int32_t startTick = note.step * ticksPerStep + ((note.step % 2 != 0) ? swing : 0);
+        const int32_t startTick = stepToTick (note.step, swing);
 
         auto length = (int32_t) std::lroundf ((float) ((int64_t) note.lengthSteps * ticksPerStep) * lengthScale);
         length = std::max (length, 120);

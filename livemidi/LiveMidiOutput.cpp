@@ -67,13 +67,6 @@ void LiveMidiState::prepare (double newSampleRate) noexcept
         flushPending = true;
 }
 
-double effectiveTempo (double bpm) noexcept
-{
-    // The positions come from the host at its own tempo, so the ticks must run at that tempo
-    // too, however slow or fast, or consecutive blocks would not join up.
-    return (std::isfinite (bpm) && bpm > 0.0) ? bpm : 126.0;
-}
-
 void flushHeldNotes (LiveMidiState& state, std::vector<NoteEvent>& events) noexcept
 {
     if (state.heldCount > 0)
@@ -110,7 +103,7 @@ void renderLiveBlock (LiveMidiState& state, const Pattern& line, const LiveTrans
         flushHeldNotes (state, events);
     }
 
-    const double bpm = effectiveTempo (transport.bpm);
+    const double bpm = followedHostTempo (transport.bpm);
     const double ticksPerSample = (bpm / 60.0) * ticksPerQuarterD / state.sampleRate;
 
     // At a tempo so fast that a whole loop passes within two samples (millions of BPM) the line
@@ -250,7 +243,7 @@ void renderAndWriteBlock (LiveMidiState& state, const Pattern& line, const LiveT
 
     if (transport.playing && ! line.notes.empty() && line.lengthTicks >= 1)
     {
-        const double ticksPerSample = (effectiveTempo (transport.bpm) / 60.0) * ticksPerQuarterD
+        const double ticksPerSample = (followedHostTempo (transport.bpm) / 60.0) * ticksPerQuarterD
                                         / (state.sampleRate > 0.0 ? state.sampleRate : 44100.0);
         const double maxSamples = std::floor (0.5 * (double) line.lengthTicks / ticksPerSample);
         pieceSamples = (int) juce::jlimit (1.0, (double) numSamples, maxSamples);
@@ -263,7 +256,7 @@ void renderAndWriteBlock (LiveMidiState& state, const Pattern& line, const LiveT
 
         if (first > 0)
         {
-            const double ticksPerSample = (effectiveTempo (transport.bpm) / 60.0) * ticksPerQuarterD / state.sampleRate;
+            const double ticksPerSample = (followedHostTempo (transport.bpm) / 60.0) * ticksPerQuarterD / state.sampleRate;
             pieceTransport.ppqPosition = transport.ppqPosition + (double) first * ticksPerSample / ticksPerQuarterD;
         }
 

@@ -5,6 +5,7 @@
 // allocation, no lock, no logging.
 
 #include "generator/GeneratorTypes.h"
+#include "processor/HostTempo.h"
 #include "processor/NoteEvent.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -43,12 +44,9 @@ struct LiveTransport
 {
     bool playing = false;
     double ppqPosition = 0.0;
-    double bpm = 126.0;
+    double bpm = defaultTempo;
     int32_t lineCounter = 0;
 };
-
-/** The tempo the renderer runs at: the host's whenever it is finite and above 0, else 126. */
-double effectiveTempo (double bpm) noexcept;
 
 /** Appends the events of one block to the list. */
 void renderLiveBlock (LiveMidiState& state, const Pattern& line, const LiveTransport& transport,

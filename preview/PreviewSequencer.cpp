@@ -1,5 +1,7 @@
 #include "preview/PreviewSequencer.h"
 
+#include "generator/BasslineGenerator.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -27,16 +29,6 @@ namespace
     {
         return { sampleOffset, false, pitch, 1.0f, false };
     }
-}
-
-double previewTempoFor (double bpm) noexcept
-{
-    return (bpm >= 20.0 && bpm <= 400.0) ? bpm : 126.0;     // NaN fails both tests
-}
-
-double followedTempoFor (double bpm) noexcept
-{
-    return (std::isfinite (bpm) && bpm > 0.0) ? bpm : 126.0;
 }
 
 double ticksPerSampleFor (double tempo, double sampleRate) noexcept
@@ -73,8 +65,8 @@ void PreviewSequencer::stop (NoteEvents& noteEvents) noexcept
     reset();
 }
 
-void PreviewSequencer::setTempo (double bpm) noexcept            { tempo = previewTempoFor (bpm); }
-void PreviewSequencer::setFollowedTempo (double bpm) noexcept    { tempo = followedTempoFor (bpm); }
+void PreviewSequencer::setTempo (double bpm) noexcept            { tempo = boundedHostTempo (bpm); }
+void PreviewSequencer::setFollowedTempo (double bpm) noexcept    { tempo = followedHostTempo (bpm); }
 void PreviewSequencer::setSwingTicks (int32_t ticks) noexcept    { swingTicks = juce::jlimit (0, 239, ticks); }
 
 void PreviewSequencer::relocate (double tick, NoteEvents& noteEvents) noexcept
@@ -226,7 +218,7 @@ void PreviewSequencer::collectEvents (const Pattern& line, int firstSample, int 
 
     for (int i = 0; i < steps; ++i)
     {
-        const auto tick = (double) (i * ticksPerStep + ((i & 1) != 0 ? swingTicks : 0));
+        const auto tick = (double) stepToTick (i, swingTicks);
 
         if (tick < (double) line.lengthTicks && inWindow (tick))
             append (drumEvents, DrumStepEvent { offsetOf (tick), i % stepsPerBar });

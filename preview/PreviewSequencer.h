@@ -5,6 +5,7 @@
 // and sixteenth-step events for the drum groove.
 
 #include "generator/GeneratorTypes.h"
+#include "processor/HostTempo.h"
 #include "processor/NoteEvent.h"
 
 #include <algorithm>
@@ -20,13 +21,6 @@ struct DrumStepEvent
     int32_t sampleOffset = 0;
     int32_t step = 0;           // 0..15, the step within its bar
 };
-
-/** The preview tempo on its own clock: the given BPM when it lies within 20..400, else 126. */
-double previewTempoFor (double bpm) noexcept;
-
-/** The preview tempo while it follows a playing host, whose positions come at the host's own
-    tempo: the given BPM whenever it is finite and above 0, else 126. */
-double followedTempoFor (double bpm) noexcept;
 
 /** Ticks (960 per quarter note) that one sample lasts at the tempo and rate. */
 double ticksPerSampleFor (double tempo, double sampleRate) noexcept;
@@ -99,7 +93,7 @@ public:
     int maxSamplesPerCall (const Pattern& line) const noexcept;
 
     double sampleRate = 44100.0;
-    double tempo = 126.0;
+    double tempo = defaultTempo;
     double position = 0.0;          // tick of the loop at which the next sample starts
     int32_t swingTicks = 0;         // delay of the odd drum steps, 0..239
     bool atLoopStart = false;       // the next window starts at tick 0 rather than at position

@@ -1,5 +1,7 @@
 #include "InputSanitising.h"
 
+#include "generator/IntegerText.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -16,36 +18,7 @@ int64_t readLeadingInt64 (const juce::String& text) noexcept
 {
     auto t = text.getCharPointer();
     t.incrementToEndOfWhitespace();
-
-    bool negative = false;
-
-    if (*t == '-' || *t == '+')
-    {
-        negative = (*t == '-');
-        ++t;
-    }
-
-    // Accumulate the magnitude as unsigned and stop growing once it passes the int64 range.
-    constexpr uint64_t limit = (uint64_t) std::numeric_limits<int64_t>::max();
-    uint64_t magnitude = 0;
-
-    for (;;)
-    {
-        const auto c = *t;
-
-        if (c < '0' || c > '9')
-            break;
-
-        if (magnitude <= limit)
-            magnitude = magnitude * 10 + (uint64_t) (c - '0');
-
-        ++t;
-    }
-
-    if (magnitude > limit)
-        return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-
-    return negative ? -(int64_t) magnitude : (int64_t) magnitude;
+    return readSignedDigits (t.getAddress());
 }
 
 int32_t readClampedInt (const juce::String& text, int32_t lo, int32_t hi) noexcept

@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <cstdint>
 
 namespace zabo
 {
@@ -33,5 +34,17 @@ int defaultSoundIndex (const juce::StringArray& soundNames);
 
 /** The labels of "baseOctave" and "dragOctave": "C2", "C3", "C4", "C5". */
 juce::StringArray octaveChoiceNames();
+
+/** The "bars" choice: index 0, 1 and 2 stand for 1, 2 and 4 bars. */
+constexpr int32_t barsForChoiceIndex (int index) noexcept
+{
+    return index == 0 ? 1 : (index == 1 ? 2 : 4);
+}
+
+/** The "bars" choice index of a bar count: 1 and 2 bars, anything else reads as 4. */
+constexpr int choiceIndexForBars (int32_t bars) noexcept
+{
+    return bars == 1 ? 0 : (bars == 2 ? 1 : 2);
+}
 
 } // namespace zabo

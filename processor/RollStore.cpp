@@ -2,6 +2,7 @@
 
 #include "processor/InputSanitising.h"
 #include "processor/UserFileLock.h"
+#include "generator/FileReading.h"
 #include "generator/Vocabulary.h"
 
 #include <algorithm>
@@ -166,20 +167,7 @@ RollStore::FileContents RollStore::readFile (const juce::File& file)
     }
 
     juce::MemoryBlock data ((size_t) info.st_size + 1);
-    size_t numRead = 0;
-
-    while (numRead < data.getSize())
-    {
-        const auto n = ::read (fd, static_cast<char*> (data.getData()) + numRead, data.getSize() - numRead);
-
-        if (n < 0 && errno == EINTR)
-            continue;
-
-        if (n <= 0)
-            break;
-
-        numRead += (size_t) n;
-    }
+    const auto numRead = readUpTo (fd, data.getData(), data.getSize());
 
     ::close (fd);
 

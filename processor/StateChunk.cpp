@@ -2,6 +2,7 @@
 
 #include "generator/Vocabulary.h"
 #include "processor/InputSanitising.h"
+#include "processor/PanelScales.h"
 
 #include <cstring>
 #include <limits>
@@ -140,7 +141,7 @@ bool restoredFlag (const juce::String& storedText)
 
 float restoredPanelScale (const juce::String& storedText)
 {
-    return clampToFloat (readFiniteDouble (storedText, 1.0), 0.75f, 1.25f, 1.0f);
+    return clampToFloat (readFiniteDouble (storedText, 1.0), minPanelScale, maxPanelScale, 1.0f);
 }
 
 } // namespace zabo

@@ -197,9 +197,7 @@ GeneratorParams ZaboAudioProcessor::readGeneratorParams() const
     p.swing    = rawValue (values.swing);
     p.length   = rawValue (values.length);
     p.baseNote = octaveMidiFromIndex (rawIndex (values.baseOctave));
-
-    const auto bars = rawIndex (values.bars);
-    p.bars = bars == 0 ? 1 : (bars == 1 ? 2 : 4);
+    p.bars     = barsForChoiceIndex (rawIndex (values.bars));
 
     p.seed = seed.load();
     return p;
@@ -421,7 +419,7 @@ bool ZaboAudioProcessor::useMidiSource (MidiStyleModel model)
 
     setParameterValue ("key", styleModel.root);
     setParameterValue ("scale", styleModel.scale);
-    setParameterValue ("bars", styleModel.bars == 1 ? 0 : (styleModel.bars == 2 ? 1 : 2));
+    setParameterValue ("bars", choiceIndexForBars (styleModel.bars));
     setFloatParameterValue ("vary", 0.0f);
 
     regenerate();

@@ -21,6 +21,7 @@
 #include "generator/BasslineGenerator.h"
 #include "generator/GeneratorTypes.h"
 #include "generator/MidiStyleModel.h"
+#include "processor/HostTempo.h"
 #include "processor/NoteEvent.h"
 #include "processor/Roll.h"
 #include "processor/RollStore.h"
@@ -202,14 +203,14 @@ public:
     std::vector<DrumStepEvent> drumEvents;
 
     std::atomic<bool> previewPlayRequest { false }; // the editor flips it; the audio thread follows the host
-    std::atomic<double> hostBpm { 126.0 };          // the last tempo the host reported
+    std::atomic<double> hostBpm { defaultTempo };          // the last tempo the host reported
     std::atomic<bool> previewRunning { false };     // the preview plays (for the editor)
    #else
     LiveMidiOutput::LiveMidiState liveMidiState;
     std::vector<NoteEvent> liveEvents;
     std::atomic<int> newLineCounter { 0 };          // one more after every publication
     std::atomic<bool> hostPlaying { false };
-    std::atomic<double> hostBpm { 126.0 };
+    std::atomic<double> hostBpm { defaultTempo };
    #endif
 
 private:

@@ -103,13 +103,13 @@ void ZaboAudioProcessorEditor::setDarkMode (bool dark)
     krv::darkTheme = dark;
     lookAndFeel.applyColours();
 
-    const juce::Colour secondary (dark ? 0xffb4ae9f : 0xff656054);
+    const juce::Colour secondary (dark ? krv::Colours::secondaryDark : krv::Colours::secondaryLight);
 
    #if ZABO_STANDALONE_BUILD
     for (auto* button : { &previewButton, &drumsButton })
     {
         button->setColour (juce::TextButton::buttonColourId, juce::Colour (krv::Colours::cardFill));
-        button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff433520));
+        button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (krv::Colours::buttonOn));
         button->setColour (juce::TextButton::textColourOffId, secondary);
         button->setColour (juce::TextButton::textColourOnId, juce::Colour (krv::Colours::accentLight));
     }
@@ -123,7 +123,7 @@ void ZaboAudioProcessorEditor::setDarkMode (bool dark)
 
     varySlider.setColour (juce::Slider::textBoxTextColourId, secondary);
     varySlider.setColour (juce::Slider::trackColourId, juce::Colour (krv::Colours::accent));
-    varySlider.setColour (juce::Slider::backgroundColourId, juce::Colour (dark ? 0xff2a2826 : 0xffaba691));
+    varySlider.setColour (juce::Slider::backgroundColourId, juce::Colour (dark ? krv::Colours::trackDark : krv::Colours::trackLight));
 
     forgetButton.setThemedInk();
 

@@ -27,11 +27,13 @@ namespace
     {
         // The cards and the accent are the same in both themes; these follow the theme.
         if (krv::darkTheme)
-            return { juce::Colour (0xff1d1c1b), juce::Colour (0xffefe9dc), juce::Colour (0xffb4ae9f),
-                     juce::Colour (0xff2a2826), juce::Colour (0xff413f3d) };
+            return { juce::Colour (krv::Colours::panelDark), juce::Colour (krv::Colours::inkDark),
+                     juce::Colour (krv::Colours::secondaryDark), juce::Colour (krv::Colours::trackDark),
+                     juce::Colour (krv::Colours::frameDark) };
 
-        return { juce::Colour (0xffcac7c0), juce::Colour (0xff211f1a), juce::Colour (0xff656054),
-                 juce::Colour (0xffaba691), juce::Colour (0xff8e897f) };
+        return { juce::Colour (krv::Colours::panelLight), juce::Colour (krv::Colours::inkLight),
+                 juce::Colour (krv::Colours::secondaryLight), juce::Colour (krv::Colours::trackLight),
+                 juce::Colour (krv::Colours::frameLight) };
     }
 
     const juce::Colour accent      (krv::Colours::accent);
@@ -209,7 +211,7 @@ void ZaboAudioProcessorEditor::paintContent (juce::Graphics& g)
 
         g.setColour (accent);
         g.fillRoundedRectangle (badge.toFloat(), 5.0f);
-        g.setColour (juce::Colour (0xff1d1408));
+        g.setColour (juce::Colour (krv::Colours::accentInk));
         g.setFont (krv::Fonts::bold (24.0f));
         g.drawText ("FX", badge, juce::Justification::centred, true);
     }
@@ -271,7 +273,7 @@ void ZaboAudioProcessorEditor::paintContent (juce::Graphics& g)
     // drop hint's, over the piano roll.
     if (dropHighlight)
     {
-        g.setColour (juce::Colour (0x1adc9636));
+        g.setColour (juce::Colour (krv::Colours::withAlpha (krv::Colours::accent, 0x1a)));
         g.fillRect (0, 0, w, h);
         g.setColour (accent);
         g.drawRect (juce::Rectangle<float> (6.0f, 6.0f, (float) juce::jmax (w - 12, 0), (float) juce::jmax (h - 12, 0)), 2.0f);

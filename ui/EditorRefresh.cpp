@@ -7,6 +7,8 @@
 #include "ui/InfoMessage.h"
 #include "ui/MidiFileWriter.h"
 
+#include "generator/IntegerText.h"
+
 namespace zabo
 {
 
@@ -61,12 +63,9 @@ bool isDroppableMidiFile (const juce::String& path)
 
 int32_t seedFromTypedText (const juce::String& text)
 {
-    // The leading run of digits; it saturates above the largest seed, so any length is safe.
-    int64_t value = 0;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty() && juce::CharacterFunctions::isDigit (*p); ++p)
-        value = juce::jmin ((int64_t) 1000000, value * 10 + (int64_t) juce::CharacterFunctions::getHexDigitValue (*p));
-
+    // The leading run of digits (no sign: a seed is typed as digits only), limited to the seeds.
+    const auto p = text.toRawUTF8();
+    const auto value = (*p >= '0' && *p <= '9') ? readSignedDigits (p) : 0;
     return (int32_t) juce::jlimit ((int64_t) 1, (int64_t) 999999, value);
 }
 

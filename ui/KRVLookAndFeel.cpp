@@ -19,20 +19,20 @@ void KRVLookAndFeel::applyColours()
 {
     const auto secondary = Colours::secondaryText();
 
-    setColour (juce::ComboBox::backgroundColourId,               juce::Colour (0xff161513));
-    setColour (juce::ComboBox::textColourId,                     juce::Colour (0xffe9dac2));
-    setColour (juce::ComboBox::outlineColourId,                  juce::Colour (0x00000000));
-    setColour (juce::ComboBox::arrowColourId,                    juce::Colour (0xff8a8074));
-    setColour (juce::ComboBox::buttonColourId,                   juce::Colour (0xff161513));
-    setColour (juce::PopupMenu::backgroundColourId,              juce::Colour (0xff232220));
-    setColour (juce::PopupMenu::textColourId,                    juce::Colour (0xffe9dac2));
-    setColour (juce::PopupMenu::highlightedBackgroundColourId,   juce::Colour (0x38dc9636));
-    setColour (juce::PopupMenu::highlightedTextColourId,         juce::Colour (0xffe8b55b));
-    setColour (juce::PopupMenu::headerTextColourId,              juce::Colour (0xffdc9636));
+    setColour (juce::ComboBox::backgroundColourId,               juce::Colour (Colours::cardFill));
+    setColour (juce::ComboBox::textColourId,                     juce::Colour (Colours::cardValue));
+    setColour (juce::ComboBox::outlineColourId,                  juce::Colour (Colours::transparent));
+    setColour (juce::ComboBox::arrowColourId,                    juce::Colour (Colours::cardLabel));
+    setColour (juce::ComboBox::buttonColourId,                   juce::Colour (Colours::cardFill));
+    setColour (juce::PopupMenu::backgroundColourId,              juce::Colour (Colours::menuFill));
+    setColour (juce::PopupMenu::textColourId,                    juce::Colour (Colours::cardValue));
+    setColour (juce::PopupMenu::highlightedBackgroundColourId,   juce::Colour (Colours::withAlpha (Colours::accent, 0x38)));
+    setColour (juce::PopupMenu::highlightedTextColourId,         juce::Colour (Colours::accentLight));
+    setColour (juce::PopupMenu::headerTextColourId,              juce::Colour (Colours::accent));
     setColour (juce::Slider::textBoxTextColourId,                secondary);
-    setColour (juce::Slider::textBoxBackgroundColourId,          juce::Colour (0x00000000));
-    setColour (juce::Slider::textBoxOutlineColourId,             juce::Colour (0x00000000));
-    setColour (juce::Slider::thumbColourId,                      juce::Colour (0xffdc9636));
+    setColour (juce::Slider::textBoxBackgroundColourId,          juce::Colour (Colours::transparent));
+    setColour (juce::Slider::textBoxOutlineColourId,             juce::Colour (Colours::transparent));
+    setColour (juce::Slider::thumbColourId,                      juce::Colour (Colours::accent));
     setColour (juce::Label::textColourId,                        secondary);
 
     // Tooltips, the message box and scroll bars stay dark in both themes, like the menus.
@@ -43,7 +43,7 @@ void KRVLookAndFeel::applyColours()
     setColour (juce::AlertWindow::textColourId,                  juce::Colour (Colours::cardValue));
     setColour (juce::AlertWindow::outlineColourId,               juce::Colour (Colours::cardOutline));
     setColour (juce::ScrollBar::thumbColourId,                   juce::Colour (Colours::scrollThumb));
-    setColour (juce::ScrollBar::trackColourId,                   juce::Colour (0x00000000));
+    setColour (juce::ScrollBar::trackColourId,                   juce::Colour (Colours::transparent));
 }
 
 juce::Font KRVLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
@@ -173,7 +173,7 @@ void KRVLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int widt
 
     // Scale: eleven ticks; the colour is read from the flag at draw time, so a theme switch shows
     // on the next repaint even before the colour table is set again.
-    g.setColour (juce::Colour (darkTheme ? 0xd98a8478 : 0xd96b665c));
+    g.setColour (juce::Colour (darkTheme ? Colours::knobTicksDark : Colours::knobTicksLight));
 
     for (int i = 0; i <= 10; ++i)
     {
@@ -194,7 +194,7 @@ void KRVLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int widt
     const auto shadowY = cy + 0.05f * f;
     disc (shadowX, shadowY, 2.0f * 1.045f * f,  juce::Colour ((juce::uint8) 0, 0, 0, (juce::uint8) 13));
     disc (shadowX, shadowY, 2.0f * 1.0225f * f, juce::Colour ((juce::uint8) 0, 0, 0, (juce::uint8) 33));
-    disc (cx, cy, 1.96f * f, juce::Colour (0xffb4b0a8));
+    disc (cx, cy, 1.96f * f, juce::Colour (Colours::knobBody));
 
     static const juce::Image face = juce::ImageCache::getFromMemory (BinaryData::knob_face_satin_png,
                                                                      BinaryData::knob_face_satin_pngSize);
@@ -209,7 +209,7 @@ void KRVLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int widt
     juce::Path pointer;
     pointer.startNewSubPath (pointAt (0.83f * 0.18f * k, angle));
     pointer.lineTo (pointAt (0.83f * 0.86f * k, angle));
-    g.setColour (juce::Colour (0xffdc9636));
+    g.setColour (juce::Colour (Colours::accent));
     g.strokePath (pointer, juce::PathStrokeType (juce::jmax (0.1f * r, 2.4f),
                                                  juce::PathStrokeType::curved,
                                                  juce::PathStrokeType::rounded));

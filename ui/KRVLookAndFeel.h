@@ -33,6 +33,25 @@ namespace Colours
     constexpr juce::uint32 menuFill        = 0xff232220;   // popup menus, tooltips and the message box
     constexpr juce::uint32 accentInk       = 0xff1d1408;   // text on the accent (the roll button, badges)
     constexpr juce::uint32 scrollThumb     = 0x998a8074;   // a scroll bar's thumb on a card (card label colour)
+    constexpr juce::uint32 inkDark         = 0xffefe9dc;   // the panel's own text, dark theme
+    constexpr juce::uint32 inkLight        = 0xff211f1a;   // the panel's own text, light theme
+    constexpr juce::uint32 trackDark       = 0xff2a2826;   // the panel's dividers and the VARY track, dark theme
+    constexpr juce::uint32 trackLight      = 0xffaba691;   // the same, light theme
+    constexpr juce::uint32 frameDark       = 0xff413f3d;   // frames drawn on the panel, dark theme
+    constexpr juce::uint32 frameLight      = 0xff8e897f;   // the same, light theme
+    constexpr juce::uint32 buttonOn        = 0xff433520;   // a toggle button's fill while it is on
+    constexpr juce::uint32 buttonOff       = 0xff0d0c0b;   // the settings panel's buttons while off
+    constexpr juce::uint32 knobTicksDark   = 0xd98a8478;   // a knob's scale ticks, dark theme
+    constexpr juce::uint32 knobTicksLight  = 0xd96b665c;   // the same, light theme
+    constexpr juce::uint32 knobBody        = 0xffb4b0a8;   // a knob's disc under its face image
+    constexpr juce::uint32 black           = 0xff000000;
+    constexpr juce::uint32 transparent     = 0x00000000;
+
+    /** A table colour with another alpha (0..255). */
+    constexpr juce::uint32 withAlpha (juce::uint32 colour, juce::uint32 alpha) noexcept
+    {
+        return (colour & 0x00ffffffu) | ((alpha & 0xffu) << 24);
+    }
 
     /** Secondary text of the current theme. */
     inline juce::Colour secondaryText()    { return juce::Colour (darkTheme ? secondaryDark : secondaryLight); }

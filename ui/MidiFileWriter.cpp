@@ -1,6 +1,7 @@
 #include "MidiFileWriter.h"
 
 #include "generator/Vocabulary.h"
+#include "processor/HostTempo.h"
 #include "processor/SortAndTrimNotes.h"
 
 #include <fcntl.h>
@@ -72,11 +73,6 @@ juce::String makeDragFileName (const Pattern& pattern, int32_t key, int32_t scal
     return juce::File::createLegalFileName (name);
 }
 
-double dragFileTempo (double bpm) noexcept
-{
-    return (bpm < 20.0 || bpm > 400.0 || std::isnan (bpm)) ? 126.0 : bpm;
-}
-
 juce::MidiMessageSequence buildDragSequence (const Pattern& pattern, double bpm)
 {
     juce::MidiMessageSequence sequence;
@@ -87,7 +83,7 @@ juce::MidiMessageSequence buildDragSequence (const Pattern& pattern, double bpm)
         return message;
     };
 
-    const auto microsPerQuarter = (int) std::lround (60000000.0 / dragFileTempo (bpm));
+    const auto microsPerQuarter = (int) std::lround (60000000.0 / boundedHostTempo (bpm));
     sequence.addEvent (at (juce::MidiMessage::textMetaEvent (3, "ZABO bassline"), 0));
     sequence.addEvent (at (juce::MidiMessage::tempoMetaEvent (microsPerQuarter), 0));
 

@@ -18,9 +18,6 @@ Pattern transposeIntoRange (const Pattern&, int32_t shift);
 /** "ZABO <note> <scale> <bars>bar(s) <seed>.mid", e.g. "ZABO F-sharp harm-minor 2bars 4242.mid". */
 juce::String makeDragFileName (const Pattern&, int32_t key, int32_t scale);
 
-/** The tempo written into the file: the given one within 20..400 BPM, else 126 BPM. */
-double dragFileTempo (double bpm) noexcept;
-
 /** The file's track: name and tempo at tick 0, every note's note-on and note-off in start order,
     the end of the track at the line's length. */
 juce::MidiMessageSequence buildDragSequence (const Pattern&, double bpm);

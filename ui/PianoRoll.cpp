@@ -277,12 +277,12 @@ void PianoRoll::paint (juce::Graphics& g)
 
         if (pitchClass == 1 || pitchClass == 3 || pitchClass == 6 || pitchClass == 8 || pitchClass == 10)
         {
-            g.setColour (juce::Colour (0x38000000));
+            g.setColour (juce::Colour (krv::Colours::withAlpha (krv::Colours::black, 0x38)));
             g.fillRect (juce::Rectangle<float> (grid.getX(), top, grid.getWidth(), rowHeight));
         }
         else if (pitchClass == 0)
         {
-            g.setColour (juce::Colour (0xe634302a));
+            g.setColour (juce::Colour (krv::Colours::withAlpha (krv::Colours::divider, 0xe6)));
             g.fillRect (juce::Rectangle<float> (grid.getX(), top + rowHeight - 1.0f, grid.getWidth(), 1.0f));
             g.setColour (juce::Colour (krv::Colours::cardLabel));
             g.setFont (krv::Fonts::regular (12.0f));
@@ -296,7 +296,8 @@ void PianoRoll::paint (juce::Graphics& g)
         const auto x = grid.getX() + tickToX ((float) (i * ticksPerStep));
         const auto isBar = i % 16 == 0;
         const auto isBeat = i % 4 == 0;
-        g.setColour (juce::Colour (isBar ? 0xf2433c34 : (isBeat ? 0xcc34302a : 0x5234302a)));
+        g.setColour (juce::Colour (isBar ? krv::Colours::withAlpha (krv::Colours::cardOutline, 0xf2)
+                                         : krv::Colours::withAlpha (krv::Colours::divider, isBeat ? 0xcc : 0x52)));
         g.fillRect (juce::Rectangle<float> (x, 8.0f, isBar ? 1.4f : 1.0f, grid.getHeight()));
     }
 
@@ -330,22 +331,22 @@ void PianoRoll::paint (juce::Graphics& g)
             juce::Path mark;
             mark.startNewSubPath (std::max (bounds.getX() - std::min (1.4f * rowHeight, 7.0f), grid.getX()), c + d);
             mark.lineTo (bounds.getX() + 1.0f, c);
-            g.setColour (juce::Colour (0xe6e8b55b));
+            g.setColour (juce::Colour (krv::Colours::withAlpha (krv::Colours::accentLight, 0xe6)));
             g.strokePath (mark, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         }
     }
 
     if (playhead >= 0.0f)
     {
-        g.setColour (juce::Colour (0xcce9dac2));
+        g.setColour (juce::Colour (krv::Colours::withAlpha (krv::Colours::cardValue, 0xcc)));
         g.fillRect (juce::Rectangle<float> (grid.getX() + playhead * grid.getWidth(), 8.0f, 1.4f, grid.getHeight()));
     }
 
     if (const auto pinned = getPinnedCount(); pinned > 0)
     {
-        g.setColour (juce::Colour (0xeb161513));
+        g.setColour (juce::Colour (krv::Colours::withAlpha (krv::Colours::cardFill, 0xeb)));
         g.fillRoundedRectangle (5.0f, 7.0f, 40.0f, 16.0f, 3.0f);
-        g.setColour (juce::Colour (0x8ce9dac2));
+        g.setColour (juce::Colour (krv::Colours::withAlpha (krv::Colours::cardValue, 0x8c)));
         g.drawRoundedRectangle (5.5f, 7.5f, 39.0f, 15.0f, 3.0f, 1.0f);
         g.setColour (juce::Colour (krv::Colours::cardValue));
         g.setFont (krv::Fonts::bold (10.0f));

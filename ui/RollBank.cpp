@@ -1,6 +1,7 @@
 #include "RollBank.h"
 
 #include "generator/Vocabulary.h"
+#include "processor/ParameterLayout.h"
 #include "ui/DrawStar.h"
 #include "ui/Fonts.h"
 #include "ui/KRVLookAndFeel.h"
@@ -11,7 +12,7 @@ namespace zabo
 juce::String RollBank::detailsText (const Roll& roll)
 {
     const auto genre = genreDisplayName (genreIndexFromId (roll.genre.toRawUTF8()));
-    const auto bars = roll.bars == 0 ? 1 : (roll.bars == 1 ? 2 : 4);
+    const auto bars = barsForChoiceIndex (roll.bars);
 
     return juce::String (genre) + "   " + RollStore::keyScaleText (roll) + "   "
          + juce::String (bars) + (bars == 1 ? " BAR" : " BARS");
@@ -57,7 +58,7 @@ RollBank::~RollBank()
 
 void RollBank::applyCloseButtonColours()
 {
-    closeButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0x00000000));
+    closeButton.setColour (juce::TextButton::buttonColourId, juce::Colour (krv::Colours::transparent));
     closeButton.setColour (juce::TextButton::textColourOffId, juce::Colour (krv::Colours::cardValue));
     repaint();
 }

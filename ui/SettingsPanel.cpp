@@ -1,6 +1,8 @@
 #include "SettingsPanel.h"
 #include "ui/KRVLookAndFeel.h"
 
+#include "processor/PanelScales.h"
+
 #include "ui/BuildInfo.h"
 #include "ui/Fonts.h"
 
@@ -16,7 +18,7 @@ namespace zabo
 namespace
 {
     // The panel's palette: the same in the light and the dark theme.
-    constexpr juce::uint32 overlayBlack   = 0xff000000;
+    constexpr juce::uint32 overlayBlack   = krv::Colours::black;
     constexpr juce::uint8  overlayAlpha   = 140;
     constexpr juce::uint32 panelFill      = krv::Colours::cardFill;
     constexpr juce::uint32 panelOutline   = krv::Colours::cardOutline;
@@ -24,10 +26,10 @@ namespace
     constexpr juce::uint32 accent         = krv::Colours::accent;
     constexpr juce::uint32 titleText      = krv::Colours::cardValue;
     constexpr juce::uint32 rowText        = krv::Colours::cardLabel;
-    constexpr juce::uint32 buttonOff      = 0xff0d0c0b;
-    constexpr juce::uint32 buttonOn       = 0xff433520;
+    constexpr juce::uint32 buttonOff      = krv::Colours::buttonOff;
+    constexpr juce::uint32 buttonOn       = krv::Colours::buttonOn;
     constexpr juce::uint32 buttonTextOn   = krv::Colours::accentLight;
-    constexpr juce::uint32 transparent    = 0x00000000;
+    constexpr juce::uint32 transparent    = krv::Colours::transparent;
 
     constexpr int panelWidth  = 560;
     constexpr int panelHeight = 494;

@@ -55,9 +55,6 @@ public:
     /** Whether this panel carries the MIDI section (the standalone program's panel does). */
     bool hasMidiSection() const noexcept   { return withMidi; }
 
-    /** The panel sizes the size buttons offer, left to right. */
-    static constexpr float panelScales[3] = { 0.75f, 1.0f, 1.25f };
-
     /** Points the three HELP links at these addresses. An empty address leaves its link disabled,
         with a tooltip that says no address was set. The constructor passes the build's addresses. */
     void setLinkAddresses (const juce::String& site, const juce::String& supportMail, const juce::String& manual);

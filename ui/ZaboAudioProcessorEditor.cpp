@@ -13,7 +13,7 @@ namespace zabo
 namespace
 {
     constexpr juce::uint32 accent      = krv::Colours::accent;
-    constexpr juce::uint32 rollText    = 0xff1d1408;
+    constexpr juce::uint32 rollText    = krv::Colours::accentInk;
     constexpr juce::uint32 cardFill    = krv::Colours::cardFill;
     constexpr juce::uint32 cardValue   = krv::Colours::cardValue;
 }
@@ -21,8 +21,7 @@ namespace
 //==============================================================================
 float limitPanelScale (float scale) noexcept
 {
-    return scale < ZaboAudioProcessorEditor::minPanelScale ? ZaboAudioProcessorEditor::minPanelScale
-                                                           : juce::jmin (scale, ZaboAudioProcessorEditor::maxPanelScale);
+    return scale < minPanelScale ? minPanelScale : juce::jmin (scale, maxPanelScale);
 }
 
 juce::Rectangle<int> editorBoundsForScale (float scale)

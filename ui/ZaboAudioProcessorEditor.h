@@ -13,6 +13,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "processor/PanelScales.h"
 #include "processor/ZaboAudioProcessor.h"
 #include "ui/GearButton.h"
 #include "ui/GlyphButton.h"
@@ -74,11 +75,6 @@ class ZaboAudioProcessorEditor : public juce::AudioProcessorEditor,
 public:
     static constexpr int panelWidth = 760;
     static constexpr int panelHeight = 672;
-    static constexpr float minPanelScale = 0.75f;
-    static constexpr float maxPanelScale = 1.25f;
-
-    /** The panel sizes the settings panel offers. */
-    static constexpr std::array<float, 3> panelScales { 0.75f, 1.0f, 1.25f };
 
     explicit ZaboAudioProcessorEditor (ZaboAudioProcessor&);
     ~ZaboAudioProcessorEditor() override;

@@ -130,24 +130,12 @@ EDITOR_TEST (EditorDrop, ALargeFileIsReadWithoutHoldingTheWindow)
     ScratchFolder scratch;
     const auto midi = scratch.folder.getChildFile ("Whole Song.mid");
 
-    juce::MidiMessageSequence track;
-
-    for (int i = 0; i < 4; ++i)
-    {
-        track.addEvent (juce::MidiMessage::noteOn (1, 45 + i, (juce::uint8) 100), i * 960);
-        track.addEvent (juce::MidiMessage::noteOff (1, 45 + i), i * 960 + 480);
-    }
+    auto track = noteTrack ({ { 0, 480, 45 }, { 960, 1440, 46 }, { 1920, 2400, 47 }, { 2880, 3360, 48 } });
 
     for (int i = 0; i < 200000; ++i)
         track.addEvent (juce::MidiMessage::controllerEvent (1, 7, i % 128), 4000 + i);
 
-    juce::MidiFile file;
-    file.setTicksPerQuarterNote (960);
-    file.addTrack (track);
-    {
-        juce::FileOutputStream out (midi);
-        ASSERT_TRUE (out.openedOk() && file.writeTo (out));
-    }
+    ASSERT_TRUE (writeMidiFile (midi, track, 960));
     ASSERT_GT (midi.getSize(), 256 * 1024);
 
     EditorHarness h;

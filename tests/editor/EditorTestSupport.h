@@ -8,6 +8,7 @@
 
 #include "processor/ZaboAudioProcessor.h"
 #include "support/MessagePump.h"
+#include "support/TestMidiFiles.h"
 #include "ui/KRVLookAndFeel.h"
 #include "ui/ZaboAudioProcessorEditor.h"
 
@@ -186,23 +187,7 @@ inline juce::String hex (juce::uint32 argb)   { return "0x" + juce::String::toHe
 /** A MIDI file of one bar of four notes in A minor, written byte for byte by JUCE's writer. */
 inline bool writeSmallMidiFile (const juce::File& file)
 {
-    juce::MidiMessageSequence track;
-    const int pitches[] = { 45, 48, 52, 45 };
-
-    for (int i = 0; i < 4; ++i)
-    {
-        track.addEvent (juce::MidiMessage::noteOn (1, pitches[i], (juce::uint8) 100), i * 960);
-        track.addEvent (juce::MidiMessage::noteOff (1, pitches[i]), i * 960 + 480);
-    }
-
-    track.updateMatchedPairs();
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (960);
-    midi.addTrack (track);
-
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && midi.writeTo (out);
+    return writeMidiFile (file, noteTrack ({ { 0, 480, 45 }, { 960, 1440, 48 }, { 1920, 2400, 52 }, { 2880, 3360, 45 } }), 960);
 }
 
 /** The alert window JUCE shows for a message box on Linux, when one is open. */

@@ -1,5 +1,7 @@
 #include "BasslineGenerator.h"
 
+#include "support/TestNotes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -151,15 +153,7 @@ TEST (GeneratorEntry, SwingTicks)
 
 TEST (GeneratorEntry, AddSlidesGlidesOnlyBetweenSwungNeighboursOfDifferentPitch)
 {
-    auto note = [] (int32_t start, int32_t length, int32_t pitch)
-    {
-        GeneratedNote n;
-        n.startTick = start;
-        n.lengthTicks = length;
-        n.pitch = pitch;
-        n.velocity = 100;
-        return n;
-    };
+    using test::note;
 
     struct Case
     {

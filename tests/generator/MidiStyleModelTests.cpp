@@ -1,5 +1,7 @@
 #include "MidiStyleModel.h"
 
+#include "support/TestMidiFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -556,21 +558,10 @@ TEST (MidiStyleModelFile, MillionsOfUnendedNoteOnsLoadWithoutFreezing)
 TEST (MidiStyleModelFile, LoadFromFile)
 {
     // Written by JUCE's own writer, read back from disk.
-    juce::MidiMessageSequence seq;
-    seq.addEvent (juce::MidiMessage::noteOn (1, 43, (juce::uint8) 100), 0.0);
-    seq.addEvent (juce::MidiMessage::noteOff (1, 43), 480.0);
-    seq.addEvent (juce::MidiMessage::noteOn (1, 46, (juce::uint8) 90), 1920.0);
-    seq.addEvent (juce::MidiMessage::noteOff (1, 46), 2160.0);
-    seq.updateMatchedPairs();
-
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (960);
-    midi.addTrack (seq);
-
-    juce::MemoryOutputStream out;
-    ASSERT_TRUE (midi.writeTo (out, 1));
-    const auto* data = static_cast<const uint8_t*> (out.getData());
-    const auto file = writeTempFile ("My Bass Line.mid", Bytes (data, data + out.getDataSize()));
+    const auto bytes = test::midiFileBytes (test::noteTrack ({ { 0, 480, 43, 100 }, { 1920, 2160, 46, 90 } }), 960);
+    ASSERT_FALSE (bytes.isEmpty());
+    const auto* data = static_cast<const uint8_t*> (bytes.getData());
+    const auto file = writeTempFile ("My Bass Line.mid", Bytes (data, data + bytes.getSize()));
 
     const auto model = MidiStyleModel::loadFromFile (file);
     ASSERT_TRUE (model.loaded);

@@ -76,7 +76,7 @@ namespace
         std::vector<Ev> play (const Pattern& line, int64_t totalSamples, int blockSize, int64_t fromSample = 0)
         {
             std::vector<Ev> all;
-            const double samplesPerQuarter = sampleRate * 60.0 / effectiveTempo (bpm);
+            const double samplesPerQuarter = sampleRate * 60.0 / followedHostTempo (bpm);
 
             for (int64_t s = fromSample; s < fromSample + totalSamples; s += blockSize)
             {
@@ -219,7 +219,7 @@ TEST (LiveMidiRenderer, TicksRunAtAnyFiniteHostTempo)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (effectiveTempo (c.bpm), c.expected) << c.bpm;
+        EXPECT_EQ (followedHostTempo (c.bpm), c.expected) << c.bpm;
 
     // A 19 BPM host for two loops of a one-bar line: every note once per loop, on its sample.
     Host host;

@@ -78,7 +78,7 @@ TEST (PreviewRealTime, ProcessBlockNeverAllocates)
         ASSERT_GT (allocationsCounted.load(), 0);
     }
 
-    PreviewRig rig (44100.0, 512, line (2, { note (0, 960, 36), note (960, 480, 38, true), note (1920, 3000, 40),
+    PreviewRig rig (44100.0, 512, line (2, { note (0, 960, 36), note (960, 480, 38, 100, true), note (1920, 3000, 40),
                                              note (4800, 240, 43), note (7000, 840, 31) }));
     FakePlayHead head;
     juce::AudioBuffer<float> buffer (2, 512);

@@ -170,7 +170,7 @@ std::vector<TimingCase> timingCases()
         TimingCase c ("touching notes get a note-off, overlapping ones play legato, slides glide");
         c.samples = 84000 + 600;
         c.first = line (1, { note (0, 960, 36), note (960, 480, 38), note (1920, 1000, 40),
-                             note (2880, 480, 43, true) });
+                             note (2880, 480, 43, 100, true) });
         c.expected = { { 0, '+', 36 }, { 21000, '-', 36 }, { 21000, '+', 38 }, { 31500, '-', 38 },
                        { 42000, '+', 40 }, { 63000, '+', 43, true }, { 73500, '-', 43 }, { 84000, '+', 36 } };
         cases.push_back (c);
@@ -178,7 +178,7 @@ std::vector<TimingCase> timingCases()
     {
         TimingCase c ("a slide after a rest plays as a new note");
         c.samples = 20000;
-        c.first = line (1, { note (0, 240, 36), note (480, 240, 38, true) });
+        c.first = line (1, { note (0, 240, 36), note (480, 240, 38, 100, true) });
         c.expected = { { 0, '+', 36 }, { 5250, '-', 36 }, { 10500, '+', 38 }, { 15750, '-', 38 } };
         cases.push_back (c);
     }
@@ -350,7 +350,7 @@ TEST (PreviewSequencer, TempoOutsideTwentyToFourHundredIsReplacedBy126)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (previewTempoFor (c.bpm), c.expected) << c.bpm;
+        EXPECT_EQ (boundedHostTempo (c.bpm), c.expected) << c.bpm;
 }
 
 TEST (PreviewSequencer, AFollowedHostTempoIsUsedWheneverItIsFiniteAndAboveZero)
@@ -363,7 +363,7 @@ TEST (PreviewSequencer, AFollowedHostTempoIsUsedWheneverItIsFiniteAndAboveZero)
 
     for (const auto& c : cases)
     {
-        EXPECT_EQ (followedTempoFor (c.bpm), c.expected) << c.bpm;
+        EXPECT_EQ (followedHostTempo (c.bpm), c.expected) << c.bpm;
 
         PreviewSequencer seq;
         seq.setFollowedTempo (c.bpm);

@@ -3,22 +3,12 @@
 // Small builders for the lines the preview tests play.
 
 #include "generator/GeneratorTypes.h"
+#include "support/TestNotes.h"
 
 #include <initializer_list>
 
 namespace zabo::test
 {
-
-inline GeneratedNote note (int start, int length, int pitch, bool slide = false, int velocity = 100)
-{
-    GeneratedNote n;
-    n.startTick = start;
-    n.lengthTicks = length;
-    n.pitch = pitch;
-    n.velocity = velocity;
-    n.slide = slide;
-    return n;
-}
 
 inline Pattern line (int bars, std::initializer_list<GeneratedNote> notes)
 {

@@ -6,6 +6,7 @@
 
 #include "processor/ZaboAudioProcessor.h"
 #include "processor/ParameterLayout.h"
+#include "support/BareProcessor.h"
 #include "support/MessagePump.h"
 #include "ui/ZaboAudioProcessorEditor.h"
 
@@ -113,26 +114,9 @@ namespace
     }
 
     /** A processor of nothing but the same parameters: what JUCE's own dispatch costs. */
-    struct BareProcessor : juce::AudioProcessor
+    struct ParametersOnlyProcessor : zabo::test::BareProcessor
     {
-        BareProcessor() : tree (*this, nullptr, "ZABO", zabo::createParameterLayout()) {}
-
-        const juce::String getName() const override { return "T"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
+        ParametersOnlyProcessor() : tree (*this, nullptr, "ZABO", zabo::createParameterLayout()) {}
 
         juce::AudioProcessorValueTreeState tree;
     };
@@ -173,7 +157,7 @@ TEST (AutomationThread, AutomationWithTheEditorOpenTakesNoLockOrAllocationOfOurs
     // editor listening, and the blocks in between none at all.
     constexpr int rounds = 50;
 
-    BareProcessor bare;
+    ParametersOnlyProcessor bare;
     const auto baseline = onMarkedThread ([&]
     {
         for (int r = 0; r < rounds; ++r)

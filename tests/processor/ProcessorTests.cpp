@@ -4,6 +4,7 @@
 #include "processor/SortAndTrimNotes.h"
 #include "processor/ZaboAudioProcessor.h"
 #include "ProcessorTestSupport.h"
+#include "support/TestMidiFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -31,23 +32,13 @@ namespace
     /** A standard MIDI file with one track of notes (start step, length in steps, pitch), 480 ticks per quarter. */
     juce::File writeMidiFile (const juce::String& name, std::initializer_list<std::array<int, 3>> notes)
     {
-        juce::MidiMessageSequence track;
+        std::vector<test::MidiFileNote> fileNotes;
 
         for (const auto& n : notes)
-        {
-            track.addEvent (juce::MidiMessage::noteOn (1, n[2], (juce::uint8) 100), n[0] * 120.0);
-            track.addEvent (juce::MidiMessage::noteOff (1, n[2]), (n[0] + n[1]) * 120.0);
-        }
-
-        track.updateMatchedPairs();
-        juce::MidiFile midi;
-        midi.setTicksPerQuarterNote (480);
-        midi.addTrack (track);
+            fileNotes.push_back ({ n[0] * 120.0, (n[0] + n[1]) * 120.0, n[2] });
 
         auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + ".mid");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        midi.writeTo (out);
+        test::writeMidiFile (file, test::noteTrack (fileNotes), 480);
         return file;
     }
 }

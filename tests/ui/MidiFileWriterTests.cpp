@@ -2,6 +2,7 @@
 // its tempo, name and transposition; and a write that fails leaves no file behind.
 
 #include "ui/MidiFileWriter.h"
+#include "processor/HostTempo.h"
 #include "UiTestSupport.h"
 
 #include "support/TestNotes.h"
@@ -261,7 +262,7 @@ TEST (MidiFileWriter, TempoOutsideTheHostRangeBecomes126)
         { 400.01, 126.0 }, { 500.0, 126.0 }, { -120.0, 126.0 }, { std::nan (""), 126.0 } };
 
     for (const auto& [bpm, expected] : cases)
-        EXPECT_EQ (dragFileTempo (bpm), expected) << bpm;
+        EXPECT_EQ (boundedHostTempo (bpm), expected) << bpm;
 }
 
 TEST (MidiFileWriter, FileNames)

@@ -4,6 +4,8 @@
 #include "ui/PianoRoll.h"
 #include "UiTestSupport.h"
 
+#include "support/TestNotes.h"
+
 #include <gtest/gtest.h>
 
 namespace zabo
@@ -11,16 +13,7 @@ namespace zabo
 namespace
 {
 
-GeneratedNote note (int start, int length, int pitch, bool pinned = false, int velocity = 100)
-{
-    GeneratedNote n;
-    n.startTick = start;
-    n.lengthTicks = length;
-    n.pitch = pitch;
-    n.velocity = velocity;
-    n.pinned = pinned;
-    return n;
-}
+using test::note;
 
 Pattern line (std::vector<GeneratedNote> notes, int bars = 1)
 {
@@ -155,7 +148,7 @@ TEST_F (RollFixture, APressUnderFourPixelsIsAClickFromFourItIsADrag)
 
 TEST_F (RollFixture, TheClickedNoteIsPassedByValue)
 {
-    const auto n = note (240, 480, 50, false, 77);
+    const auto n = note (240, 480, 50, 77);
     roll.setPattern (line ({ n }));
 
     GeneratedNote received;
@@ -171,7 +164,7 @@ TEST_F (RollFixture, TheClickedNoteIsPassedByValue)
 
 TEST_F (RollFixture, TheChipCountsKeptNotesAndItsClickClearsThemInsteadOfClickingANote)
 {
-    roll.setPattern (line ({ note (0, 240, 60, true), note (240, 240, 40, true), note (480, 240, 45) }));
+    roll.setPattern (line ({ note (0, 240, 60, 100, false, true), note (240, 240, 40, 100, false, true), note (480, 240, 45) }));
     EXPECT_EQ (roll.getPinnedCount(), 2);
     EXPECT_EQ (roll.getClearChipBounds(), juce::Rectangle<float> (5.0f, 7.0f, 40.0f, 16.0f));
 
