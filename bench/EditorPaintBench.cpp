@@ -10,6 +10,8 @@
 
 #include "processor/ZaboAudioProcessor.h"
 #include "ui/ZaboAudioProcessorEditor.h"
+#include "tests/support/BareProcessor.h"
+#include "tests/support/XErrors.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <dlfcn.h>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -33,18 +34,6 @@ namespace juce
 
 namespace
 {
-    // JUCE installs its X error handler only inside a JUCEApplication; without it the first
-    // harmless X error under a bare Xvfb (no window manager, missing atoms) ends the process.
-    void ignoreXErrors()
-    {
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-
-        if (auto* lib = ::dlopen ("libX11.so.6", RTLD_LAZY))
-            if (auto set = reinterpret_cast<SetHandler> (::dlsym (lib, "XSetErrorHandler")))
-                set ([] (void*, void*) { return 0; });
-    }
-
     double processCpuSeconds()
     {
         timespec t {};
@@ -100,7 +89,7 @@ namespace
     };
 
     /** The empty JUCE plug-in: an editor that only fills itself. */
-    struct EmptyProcessor : juce::AudioProcessor
+    struct EmptyProcessor : zabo::test::BareProcessor
     {
         struct Editor : juce::AudioProcessorEditor
         {
@@ -109,21 +98,10 @@ namespace
         };
 
         const juce::String getName() const override                { return "Empty"; }
-        void prepareToPlay (double, int) override                  {}
-        void releaseResources() override                           {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
         juce::AudioProcessorEditor* createEditor() override        { return new Editor (*this); }
         bool hasEditor() const override                            { return true; }
-        double getTailLengthSeconds() const override               { return 0.0; }
         bool acceptsMidi() const override                          { return true; }
         bool producesMidi() const override                         { return true; }
-        int getNumPrograms() override                              { return 1; }
-        int getCurrentProgram() override                           { return 0; }
-        void setCurrentProgram (int) override                      {}
-        const juce::String getProgramName (int) override           { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override     {}
-        void setStateInformation (const void*, int) override       {}
     };
 
     void show (juce::Component& c)
@@ -221,7 +199,7 @@ int main (int argc, char** argv)
 
     {
         juce::ScopedJuceInitialiser_GUI gui;
-        ignoreXErrors();
+        zabo::test::ignoreXErrors();
        #if ZABO_STANDALONE_BUILD
         const char* build = "ZABO (standalone)";
        #else

@@ -89,7 +89,8 @@ void ZaboAudioProcessorEditor::globalFocusChanged (juce::Component* focusedCompo
     if (startupFocusPending || focusedComponent == window)
         grabKeyboardFocus();
 
-    startupFocusPending = ! hasKeyboardFocus (true);
+    if (startupFocusPending)
+        startupFocusPending = ! hasKeyboardFocus (true);
    #else
     juce::ignoreUnused (focusedComponent);    // in a host the keys belong to the host's transport
    #endif

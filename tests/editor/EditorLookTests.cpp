@@ -282,7 +282,7 @@ EDITOR_TEST (EditorLook, SpaceWorksAsSoonAsTheWindowShows)
 
     auto* peer = window.getPeer();
     ASSERT_NE (peer, nullptr);
-    ASSERT_TRUE (pumpUntil ([&] { peer->grabFocus(); return peer->isFocused(); }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { if (! peer->isFocused()) peer->grabFocus(); return peer->isFocused(); }, 3000));
     ASSERT_TRUE (pumpUntil ([&] { return editor->hasKeyboardFocus (false); }, 1000));
 
     EXPECT_FALSE (processor.previewPlayRequest.load());
@@ -291,18 +291,27 @@ EDITOR_TEST (EditorLook, SpaceWorksAsSoonAsTheWindowShows)
 
     // The system's focus may arrive after the editor already took it (as the standalone shows
     // its window): JUCE hands it to the window itself again, and the editor takes it back.
+    ASSERT_TRUE (pumpUntil ([&] { if (! peer->isFocused()) peer->grabFocus(); return peer->isFocused(); }, 3000));
     window.grabKeyboardFocus();
     ASSERT_TRUE (pumpUntil ([&] { return editor->hasKeyboardFocus (false); }, 1000));
     EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey, {}, ' ')));
     EXPECT_FALSE (processor.previewPlayRequest.load());
 
-    // Once it held the focus in a focused window, the editor leaves the focus where the user
-    // puts it. (Other test programs' windows may take the system's focus meanwhile: the window
-    // is given it again before the editor's timer looks.)
-    ASSERT_TRUE (pumpUntil ([&] { peer->grabFocus(); return peer->isFocused(); }, 3000));
-    pumpMessages (120);
-    options.grabKeyboardFocus();
-    pumpMessages (120);
+    // Focus on another control of its window is left where the user put it: told of it, the
+    // editor does not take it (only the window itself gives the focus up to the editor). The
+    // listener is called at once, before the message loop runs again, since the system's focus
+    // events that JUCE turns into focus on the window may arrive at any time on a shared display.
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        if (! peer->isFocused())
+            peer->grabFocus();
+        else if (! options.hasKeyboardFocus (false))
+            options.grabKeyboardFocus();
+
+        return options.hasKeyboardFocus (false);
+    }, 3000));
+    static_cast<juce::FocusChangeListener&> (*editor).globalFocusChanged (&options);
+    EXPECT_TRUE (options.hasKeyboardFocus (false));
     EXPECT_FALSE (editor->hasKeyboardFocus (false));
 
     window.removeChildComponent (editor.get());
