@@ -134,19 +134,6 @@ void ZaboAudioProcessor::timerCallback()
         triggerAsyncUpdate();
 }
 
-float ZaboAudioProcessor::rawValue (const char* parameterId) const
-{
-    if (auto* value = apvts.getRawParameterValue (parameterId))
-        return value->load (std::memory_order_relaxed);
-
-    return 0.0f;
-}
-
-int ZaboAudioProcessor::rawIndex (const char* parameterId) const
-{
-    return juce::roundToInt (rawValue (parameterId));
-}
-
 float ZaboAudioProcessor::rawValue (const std::atomic<float>* value) noexcept
 {
     return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;

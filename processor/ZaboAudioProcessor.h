@@ -203,7 +203,7 @@ public:
     std::vector<DrumStepEvent> drumEvents;
 
     std::atomic<bool> previewPlayRequest { false }; // the editor flips it; the audio thread follows the host
-    std::atomic<double> hostBpm { defaultTempo };          // the last tempo the host reported
+    std::atomic<double> hostBpm { defaultTempo };   // the last tempo the host reported
     std::atomic<bool> previewRunning { false };     // the preview plays (for the editor)
    #else
     LiveMidiOutput::LiveMidiState liveMidiState;
@@ -222,8 +222,6 @@ private:
     // thread), which must neither lock nor allocate; the message thread's timer picks it up.
     std::atomic<bool> regenerateRequested { false };
 
-    float rawValue (const char* parameterId) const;
-    int rawIndex (const char* parameterId) const;
     static float rawValue (const std::atomic<float>* value) noexcept;
     static int rawIndex (const std::atomic<float>* value) noexcept;
 

@@ -71,7 +71,7 @@ void ZaboAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         }
 
         if (! child.hasProperty (valueKey))
-            child.setProperty (valueKey, rawValue (parameter->paramID.toRawUTF8()), nullptr);
+            child.setProperty (valueKey, rawValue (apvts.getRawParameterValue (parameter->paramID)), nullptr);
     }
 
     state.setProperty ("zaboSeed", (int) seed.load(), nullptr);
@@ -79,15 +79,15 @@ void ZaboAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setProperty ("zaboTooltips", tooltipsEnabled, nullptr);
     state.setProperty ("zaboScale", (double) panelScale, nullptr);
 
-    if (apvts.getParameter ("genre") != nullptr)
-        state.setProperty ("zaboGenre", juce::String (genreId (rawIndex ("genre"))), nullptr);
+    if (values.genre != nullptr)
+        state.setProperty ("zaboGenre", juce::String (genreId (rawIndex (values.genre))), nullptr);
 
-    if (apvts.getParameter ("baseOctave") != nullptr)
-        state.setProperty ("zaboOctaveMidi", octaveMidiFromIndex (rawIndex ("baseOctave")), nullptr);
+    if (values.baseOctave != nullptr)
+        state.setProperty ("zaboOctaveMidi", octaveMidiFromIndex (rawIndex (values.baseOctave)), nullptr);
 
    #if ZABO_STANDALONE_BUILD
-    if (apvts.getParameter ("dragOctave") != nullptr)
-        state.setProperty ("zaboDragOctaveMidi", octaveMidiFromIndex (rawIndex ("dragOctave")), nullptr);
+    if (values.dragOctave != nullptr)
+        state.setProperty ("zaboDragOctaveMidi", octaveMidiFromIndex (rawIndex (values.dragOctave)), nullptr);
 
     state.setProperty ("zaboDrums", drumsEnabled.load(), nullptr);
     state.setProperty ("zaboSync", followProject.load(), nullptr);
@@ -141,7 +141,7 @@ void ZaboAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
         {
             child = juce::ValueTree (paramType);
             child.setProperty (idKey, parameter->paramID, nullptr);
-            child.setProperty (valueKey, rawValue (parameter->paramID.toRawUTF8()), nullptr);
+            child.setProperty (valueKey, rawValue (apvts.getRawParameterValue (parameter->paramID)), nullptr);
             tree.appendChild (child, nullptr);
         }
         else
