@@ -1,5 +1,6 @@
 #include "RollStore.h"
 
+#include "processor/FileWriting.h"
 #include "processor/InputSanitising.h"
 #include "processor/UserFileLock.h"
 #include "generator/FileReading.h"
@@ -36,47 +37,6 @@ namespace
     constexpr juce::uint32 busyRetryMs = 250;
     constexpr juce::uint32 busyTellMs = 5000;
     constexpr juce::uint32 failedRetryMs = 10000;
-
-    juce::String errorText (int error)
-    {
-        return juce::String (std::strerror (error)).toLowerCase();
-    }
-
-    bool writeAll (int fd, const void* data, size_t numBytes, juce::String& error)
-    {
-        const auto* p = static_cast<const char*> (data);
-
-        while (numBytes > 0)
-        {
-            const auto n = ::write (fd, p, numBytes);
-
-            if (n < 0 && errno == EINTR)
-                continue;
-
-            if (n <= 0)
-            {
-                // A write that makes no progress without an error is a full disk.
-                error = errorText (n < 0 ? errno : ENOSPC);
-                return false;
-            }
-
-            p += n;
-            numBytes -= (size_t) n;
-        }
-
-        return true;
-    }
-
-    bool syncAndClose (int fd, juce::String& error)
-    {
-        const bool synced = ::fsync (fd) == 0;
-        const int syncError = errno;
-        const bool closed = ::close (fd) == 0;
-
-        if (! synced)  { error = errorText (syncError); return false; }
-        if (! closed)  { error = errorText (errno); return false; }
-        return true;
-    }
 
     /** Opens a file for reading without waiting (a FIFO in its place must not block) and only
         when it is a regular file; -1 otherwise. */
@@ -305,7 +265,7 @@ bool RollStore::writeFileChecked (const juce::File& target, const juce::File& te
 
     if (fd < 0)
     {
-        error = errorText (errno);
+        error = fileErrorText (errno);
         return false;
     }
 
@@ -333,7 +293,7 @@ bool RollStore::writeFileChecked (const juce::File& target, const juce::File& te
 
         if (::rename (tempPath.toRawUTF8(), targetPath.toRawUTF8()) != 0)
         {
-            error = errorText (errno);
+            error = fileErrorText (errno);
             ok = false;
         }
     }
@@ -351,7 +311,7 @@ bool RollStore::copyFileChecked (const juce::File& source, const juce::File& des
 
     if (in < 0)
     {
-        error = errorText (errno);
+        error = fileErrorText (errno);
         return false;
     }
 
@@ -360,7 +320,7 @@ bool RollStore::copyFileChecked (const juce::File& source, const juce::File& des
 
     if (out < 0)
     {
-        error = errorText (errno);
+        error = fileErrorText (errno);
         ::close (in);
         return false;
     }
@@ -377,7 +337,7 @@ bool RollStore::copyFileChecked (const juce::File& source, const juce::File& des
 
         if (n < 0)
         {
-            error = errorText (errno);
+            error = fileErrorText (errno);
             ok = false;
             break;
         }

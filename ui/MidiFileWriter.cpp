@@ -1,6 +1,7 @@
 #include "MidiFileWriter.h"
 
 #include "generator/Vocabulary.h"
+#include "processor/FileWriting.h"
 #include "processor/HostTempo.h"
 #include "processor/SortAndTrimNotes.h"
 
@@ -128,26 +129,22 @@ bool writeDragMidiFile (const Pattern& pattern, const juce::File& target, double
     // created exclusively: never an existing file or a symlink, never appended to.
     const auto folder = target.getParentDirectory();
     juce::File temp;
+    int fd = -1;
 
-    for (int attempt = 0; attempt < 16 && temp == juce::File(); ++attempt)
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt)
     {
         const auto candidate = folder.getChildFile (target.getFileNameWithoutExtension() + " temp"
                                                     + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())
                                                     + ".mid");
-        const auto fd = ::open (candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd = ::open (candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 
         if (fd >= 0)
-        {
-            ::close (fd);
             temp = candidate;
-        }
         else if (errno != EEXIST)
-        {
             return false;
-        }
     }
 
-    if (temp == juce::File())
+    if (fd < 0)
         return false;
 
     const auto discard = [&temp]
@@ -156,22 +153,16 @@ bool writeDragMidiFile (const Pattern& pattern, const juce::File& target, double
         return false;
     };
 
-    {
-        juce::FileOutputStream out (temp, 32768);
+    // Every byte written and flushed, checked; then what is on disk must be the whole file.
+    juce::String error;
+    const bool written = writeAll (fd, bytes.getData(), bytes.getDataSize(), error);
 
-        if (! out.openedOk() || out.getPosition() != 0)
-            return discard();
+    if (! written)
+        ::close (fd);
 
-        if (! out.write (bytes.getData(), bytes.getDataSize()))
-            return discard();
+    if (! written || ! syncAndClose (fd, error))
+        return discard();
 
-        out.flush();
-
-        if (out.getStatus().failed())
-            return discard();
-    }
-
-    // The stream is closed; what is on disk must be the whole file.
     if (temp.getSize() != (juce::int64) bytes.getDataSize())
         return discard();
 

@@ -1,0 +1,51 @@
+#include "processor/FileWriting.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace zabo
+{
+
+juce::String fileErrorText (int error)
+{
+    return juce::String (std::strerror (error)).toLowerCase();
+}
+
+bool writeAll (int fd, const void* data, size_t numBytes, juce::String& error)
+{
+    const auto* p = static_cast<const char*> (data);
+
+    while (numBytes > 0)
+    {
+        const auto n = ::write (fd, p, numBytes);
+
+        if (n < 0 && errno == EINTR)
+            continue;
+
+        if (n <= 0)
+        {
+            error = fileErrorText (n < 0 ? errno : ENOSPC);
+            return false;
+        }
+
+        p += n;
+        numBytes -= (size_t) n;
+    }
+
+    return true;
+}
+
+bool syncAndClose (int fd, juce::String& error)
+{
+    const bool synced = ::fsync (fd) == 0;
+    const int syncError = errno;
+    const bool closed = ::close (fd) == 0;
+
+    if (! synced)  { error = fileErrorText (syncError); return false; }
+    if (! closed)  { error = fileErrorText (errno); return false; }
+    return true;
+}
+
+} // namespace zabo

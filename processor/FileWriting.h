@@ -1,0 +1,24 @@
+#pragma once
+
+// Writing a file so that a failure is seen: JUCE 7.0.5's FileOutputStream ignores short writes, so
+// the files whose loss costs the user something (saved rolls, a dragged MIDI file) are written
+// through these instead.
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+
+namespace zabo
+{
+
+/** The system's text for an error number, in lower case (for messages to the user). */
+juce::String fileErrorText (int error);
+
+/** Writes every byte to the open file, retrying interrupted and partial writes; false with the
+    reason in error when the disk refuses (a write that makes no progress counts as a full disk). */
+bool writeAll (int fd, const void* data, size_t numBytes, juce::String& error);
+
+/** Flushes the file to the disk and closes it, both checked; the file is closed either way. */
+bool syncAndClose (int fd, juce::String& error);
+
+} // namespace zabo
