@@ -45,9 +45,10 @@ compile "$juce/juce_audio_basics/juce_audio_basics.cpp" "$out/obj/juce_audio_bas
 ours=(generator/Vocabulary.cpp generator/BasslineGenerator.cpp generator/TechHouseWriter.cpp
       generator/KeptNotes.cpp generator/LatinTechHouseWriter.cpp generator/MinDeepTechWriter.cpp
       generator/MinimalBassWriter.cpp generator/FunkDiscoWriter.cpp generator/UkGarageWriter.cpp
-      generator/MidiStyleModel.cpp generator/VaryGenerator.cpp
+      generator/MidiStyleModel.cpp generator/VaryGenerator.cpp generator/IntegerText.cpp
+      generator/FileReading.cpp
       processor/InputSanitising.cpp processor/StateChunk.cpp processor/RollStore.cpp
-      processor/UserFileLock.cpp)
+      processor/UserFileLock.cpp processor/FileWriting.cpp)
 objects=("$out/obj/juce_core.o" "$out/obj/juce_audio_basics.o")
 
 for src in "${ours[@]}"; do
