@@ -3,6 +3,7 @@
 // (bass and drums); the plug-in build writes the live MIDI of a four-bar line while the host plays.
 
 #include "processor/ZaboAudioProcessor.h"
+#include "ui/ZaboPlugin.h"
 
 #include <juce_events/juce_events.h>
 
@@ -40,7 +41,7 @@ int main()
     constexpr int blockSize = 512;
     constexpr double secondsOfAudio = 600.0;
 
-    zabo::ZaboAudioProcessor processor;
+    zabo::ZaboPlugin processor;
     PlayingHead head;
     processor.setPlayHead (&head);
 
@@ -52,7 +53,7 @@ int main()
 
    #if ZABO_STANDALONE_BUILD
     processor.setDrumsEnabled (true);
-    processor.previewPlayRequest.store (true);
+    processor.setPreviewRequested (true);
     processor.setFollowProject (false);
     const char* what = "preview (bass + drums)";
    #else

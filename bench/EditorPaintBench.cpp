@@ -11,6 +11,7 @@
 #include "processor/ZaboAudioProcessor.h"
 #include "ui/ZaboAudioProcessorEditor.h"
 #include "tests/support/BareProcessor.h"
+#include "tests/support/ReportingEngine.h"
 #include "tests/support/XErrors.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -149,40 +150,58 @@ namespace
         return { cold, { median (construct), median (total) } };
     }
 
+    /** ZABO's processor and editor, playing through an engine that reports the playing state
+        the driver below sets, as the preview (standalone) or the host (plug-in) would. */
+    struct ReportingProcessor : zabo::ZaboAudioProcessor
+    {
+        ReportingProcessor() : ReportingProcessor (new zabo::test::ReportingEngine())   {}
+
+        juce::AudioProcessorEditor* createEditor() override   { return new zabo::ZaboAudioProcessorEditor (*this); }
+        bool hasEditor() const override                       { return true; }
+
+        zabo::test::ReportingEngine& engine;
+
+    private:
+        explicit ReportingProcessor (zabo::test::ReportingEngine* own)
+            : zabo::ZaboAudioProcessor (std::unique_ptr<zabo::PlaybackEngine> (own)), engine (*own)   {}
+    };
+
     /** Moves the play head as the preview (standalone) or the host (plug-in) does: a two-bar
-        loop at 124 BPM, read by the editor's own 33 ms timer. */
+        loop at 124 BPM, read by the editor's own 33 ms timer. Each move goes through one short
+        block of the processor, as the audio thread's reports do. */
     struct PlayheadDriver : juce::Timer
     {
-        explicit PlayheadDriver (zabo::ZaboAudioProcessor& p) : processor (p)   {}
+        explicit PlayheadDriver (ReportingProcessor& p) : processor (p)   {}
 
         void start()
         {
-           #if ZABO_STANDALONE_BUILD
-            processor.previewRunning.store (true);
-           #else
-            processor.hostPlaying.store (true);
-           #endif
+            playing = true;
+            report (0.0f);
             startTimer (33);
         }
 
         void stop()
         {
             stopTimer();
-           #if ZABO_STANDALONE_BUILD
-            processor.previewRunning.store (false);
-           #else
-            processor.hostPlaying.store (false);
-           #endif
+            playing = false;
+            report (0.0f);
         }
 
         void timerCallback() override
         {
             const auto loopSeconds = 2.0 * 4.0 * 60.0 / 124.0;
             const auto now = wallSeconds();
-            processor.playheadFraction.store ((float) std::fmod (now / loopSeconds, 1.0));
+            report ((float) std::fmod (now / loopSeconds, 1.0));
         }
 
-        zabo::ZaboAudioProcessor& processor;
+        void report (float playheadFraction)
+        {
+            zabo::test::reportPlayback (processor, processor.engine, playing && ! ZABO_STANDALONE_BUILD,
+                                        playing && ZABO_STANDALONE_BUILD, playheadFraction);
+        }
+
+        ReportingProcessor& processor;
+        bool playing = false;
     };
 }
 
@@ -210,7 +229,7 @@ int main (int argc, char** argv)
         if (argc > 2)
         {
             const juce::String mode (argv[2]);
-            zabo::ZaboAudioProcessor processor;
+            ReportingProcessor processor;
 
             if (mode == "open")
             {
@@ -247,7 +266,7 @@ int main (int argc, char** argv)
 
         // Opening times: each kind in its own cold first open, then warm ones.
         EmptyProcessor emptyProcessor;
-        zabo::ZaboAudioProcessor processor;
+        ReportingProcessor processor;
         const auto emptyTimes = openingTimes (emptyProcessor, 9);
         const auto zaboTimes = openingTimes (processor, 9);
 
@@ -265,7 +284,7 @@ int main (int argc, char** argv)
 
         for (const auto scale : { 1.0f, 0.75f, 1.25f })
         {
-            processor.panelScale = scale;
+            processor.setPanelScale (scale);
             std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
             show (*editor);
             pump (500);

@@ -5,6 +5,7 @@
 #include "processor/RollStore.h"
 #include "processor/ZaboAudioProcessor.h"
 #include "generator/Vocabulary.h"
+#include "ui/ZaboPlugin.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -38,7 +39,7 @@ namespace
         for (int i = 0; i < runs; ++i)
         {
             const auto start = Clock::now();
-            auto p = std::make_unique<zabo::ZaboAudioProcessor>();
+            auto p = std::make_unique<zabo::ZaboPlugin>();
             samples.push_back (microseconds (Clock::now() - start));
         }
 
@@ -66,7 +67,7 @@ int main()
     {
         // The first instance also builds the process-wide tables (sound list, scale lists).
         const auto start = Clock::now();
-        zabo::ZaboAudioProcessor first;
+        zabo::ZaboPlugin first;
         std::printf ("first instance in the process:          %9.1f us\n", microseconds (Clock::now() - start));
     }
 
@@ -87,10 +88,10 @@ int main()
     const auto full = timeConstruction (20);
     std::printf ("constructor, 512 saved rolls (20 runs): median %9.1f us   min %9.1f   max %9.1f\n\n", full.median, full.min, full.max);
 
-    zabo::ZaboAudioProcessor p;
+    zabo::ZaboPlugin p;
     constexpr int calls = 2000;
 
-    std::printf ("regenerate (mean of %d calls, new seed each call):\n", calls);
+    std::printf ("regenerate (mean of %d calls, a new seed each call through setSeed, its history entry included):\n", calls);
     std::printf ("  %-20s %12s %12s %12s\n", "style", "1 bar", "2 bars", "4 bars");
 
     for (int genre = 0; genre < zabo::numGenres; ++genre)
@@ -104,10 +105,7 @@ int main()
 
             const auto start = Clock::now();
             for (int i = 0; i < calls; ++i)
-            {
-                p.seed = 1 + (i * 7919) % 999999;
-                p.regenerate();
-            }
+                p.setSeed (1 + (i * 7919) % 999999);     // one regenerate, and the history's entries
 
             std::printf (" %9.2f us", microseconds (Clock::now() - start) / calls);
         }
@@ -118,15 +116,12 @@ int main()
     {
         // A dropped MIDI line: the vary generator instead of a style.
         const auto model = zabo::MidiStyleModel::fromStateText ("2|9|0|0,2,45,100|3,1,57,92|8,4,45,100|14,2,48,90|16,2,45,100|22,1,52,80|28,3,45,100", "bench");
-        p.styleModel = model;
+        p.useMidiSource (model);
         setPlain (p, "vary", 0.7f);
 
         const auto start = Clock::now();
         for (int i = 0; i < calls; ++i)
-        {
-            p.seed = 1 + (i * 7919) % 999999;
-            p.regenerate();
-        }
+            p.setSeed (1 + (i * 7919) % 999999);
 
         std::printf ("  %-20s %9.2f us  (vary 0.7, %s)\n", "dropped MIDI line", microseconds (Clock::now() - start) / calls,
                      p.hasMidiSource() ? "source loaded" : "source NOT loaded");

@@ -2,12 +2,12 @@
 # the sanitiser is only what the stress tests' threads run through: the generator, the processor
 # with its engine in each build (the preview or the live MIDI output), and the JUCE modules that
 # carry the threads' synchronisation (juce_core with juce_audio_basics, and juce_events), so that
-# the sanitiser sees every hand-over between the threads. The editor (never opened by these tests),
-# the other JUCE modules and the resources come as they are from this build folder. The targets
-# are left out of "all": scripts/tsan.sh builds them on request.
+# the sanitiser sees every hand-over between the threads. The other JUCE modules and the resources
+# come as they are from this build folder; the editor is not linked at all (the processor does not
+# know it). The targets are left out of "all": scripts/tsan.sh builds them on request.
 #
 # The instrumented libraries come first on each link line, so the linker takes their objects and
-# only fills what they lack (the editor, the GUI modules) from the plain libraries after them.
+# only fills what they lack (the GUI modules) from the plain libraries after them.
 
 # Line tables are enough for the reports' stacks, and far cheaper to build than full debug info.
 set(ZABO_TSAN_COMPILE_OPTIONS -fsanitize=thread -g1 -O1)
@@ -26,13 +26,24 @@ zabo_add_juce_library(zabo_juce_events_tsan
 
 zabo_add_generator_library(zabo_generator_tsan zabo_juce_base_tsan)
 
-zabo_add_app_library(zabo_app_standalone_tsan "ZABO" 1 zabo_generator_tsan
-    ${ZABO_PROCESSOR_SOURCES} ${ZABO_PREVIEW_SOURCES})
-zabo_add_app_library(zabo_app_plugin_tsan "ZABO FX" 0 zabo_generator_tsan
-    ${ZABO_PROCESSOR_SOURCES} ${ZABO_LIVEMIDI_SOURCES})
+foreach(build IN ITEMS standalone plugin)
+    zabo_add_layer(zabo_processor_${build}_tsan BUILD ${build}
+        SOURCES ${ZABO_PROCESSOR_SOURCES}
+        LINK zabo_generator_tsan zabo_resources zabo_juce_gui)
+endforeach()
+zabo_add_layer(zabo_preview_tsan BUILD standalone
+    SOURCES ${ZABO_PREVIEW_SOURCES}
+    LINK zabo_processor_standalone_tsan
+    PCH_FROM zabo_processor_standalone_tsan)
+zabo_add_layer(zabo_livemidi_tsan BUILD plugin
+    SOURCES ${ZABO_LIVEMIDI_SOURCES}
+    LINK zabo_processor_plugin_tsan
+    PCH_FROM zabo_processor_plugin_tsan)
+set(ZABO_ENGINE_standalone_TSAN zabo_preview_tsan)
+set(ZABO_ENGINE_plugin_TSAN zabo_livemidi_tsan)
 
 foreach(target zabo_juce_base_tsan zabo_juce_events_tsan zabo_generator_tsan
-               zabo_app_standalone_tsan zabo_app_plugin_tsan)
+               zabo_processor_standalone_tsan zabo_processor_plugin_tsan zabo_preview_tsan zabo_livemidi_tsan)
     target_compile_options(${target} PRIVATE ${ZABO_TSAN_COMPILE_OPTIONS})
     set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
 endforeach()
@@ -44,8 +55,8 @@ foreach(build IN ITEMS standalone plugin)
         "${PROJECT_SOURCE_DIR}/tests/processor/ProcessorStressTests.cpp"
         "${PROJECT_SOURCE_DIR}/tests/support/GuiTestMain.cpp")
     zabo_test_settings(${target} GUI
-        LIBS zabo_app_${build}_tsan zabo_generator_tsan zabo_juce_events_tsan zabo_juce_base_tsan
-             zabo_app_${build})
+        LIBS ${ZABO_ENGINE_${build}_TSAN} zabo_processor_${build}_tsan zabo_generator_tsan
+             zabo_juce_events_tsan zabo_juce_base_tsan)
     target_compile_options(${target} PRIVATE ${ZABO_TSAN_COMPILE_OPTIONS})
     target_link_options(${target} PRIVATE ${ZABO_TSAN_LINK_OPTIONS})
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tsan")

@@ -7,14 +7,7 @@ namespace zabo::LiveMidiOutput
 
 namespace
 {
-    constexpr double ticksPerQuarterD = 960.0;
-
-    inline void append (std::vector<NoteEvent>& events, const NoteEvent& e) noexcept
-    {
-        // The list's room is reserved up front; never grow it on the audio thread.
-        if (events.size() < events.capacity())
-            events.push_back (e);
-    }
+    constexpr double ticksPerQuarterD = (double) ticksPerQuarter;
 
     // The block's positions come from the host as quarter notes, so a tick that lies exactly on a
     // sample can arrive a rounding error short of it; a millionth of a sample of slack keeps such
@@ -75,7 +68,7 @@ void flushHeldNotes (LiveMidiState& state, std::vector<NoteEvent>& events) noexc
         {
             if (state.heldNotes[pitch])
             {
-                append (events, { 0, false, pitch, 1.0f, false });
+                appendBounded (events, { 0, false, pitch, 1.0f, false });
                 state.heldNotes[pitch] = false;
             }
         }
@@ -104,7 +97,7 @@ void renderLiveBlock (LiveMidiState& state, const Pattern& line, const LiveTrans
     }
 
     const double bpm = followedHostTempo (transport.bpm);
-    const double ticksPerSample = (bpm / 60.0) * ticksPerQuarterD / state.sampleRate;
+    const double ticksPerSample = ticksPerSampleFor (bpm, state.sampleRate);
 
     // At a tempo so fast that a whole loop passes within two samples (millions of BPM) the line
     // cannot be played: every sample would carry all of its notes. Nothing is sent then, as when
@@ -172,11 +165,11 @@ void renderLiveBlock (LiveMidiState& state, const Pattern& line, const LiveTrans
             const double off = on + (double) note.lengthTicks;
 
             if (windowStart <= on && on < endTick)
-                append (events, { offsetForTick (on, startTick, ticksPerSample, numSamples), true,
+                appendBounded (events, { offsetForTick (on, startTick, ticksPerSample, numSamples), true,
                                   note.pitch, (float) note.velocity / 127.0f, note.slide });
 
             if (windowStart <= off && off < endTick && (continuing || windowStart <= on))
-                append (events, { offsetForTick (off, startTick, ticksPerSample, numSamples), false,
+                appendBounded (events, { offsetForTick (off, startTick, ticksPerSample, numSamples), false,
                                   note.pitch, 1.0f, false });
         }
     }
@@ -243,8 +236,8 @@ void renderAndWriteBlock (LiveMidiState& state, const Pattern& line, const LiveT
 
     if (transport.playing && ! line.notes.empty() && line.lengthTicks >= 1)
     {
-        const double ticksPerSample = (followedHostTempo (transport.bpm) / 60.0) * ticksPerQuarterD
-                                        / (state.sampleRate > 0.0 ? state.sampleRate : 44100.0);
+        const double ticksPerSample = ticksPerSampleFor (followedHostTempo (transport.bpm),
+                                                           state.sampleRate > 0.0 ? state.sampleRate : 44100.0);
         const double maxSamples = std::floor (0.5 * (double) line.lengthTicks / ticksPerSample);
         pieceSamples = (int) juce::jlimit (1.0, (double) numSamples, maxSamples);
     }
@@ -256,7 +249,7 @@ void renderAndWriteBlock (LiveMidiState& state, const Pattern& line, const LiveT
 
         if (first > 0)
         {
-            const double ticksPerSample = (followedHostTempo (transport.bpm) / 60.0) * ticksPerQuarterD / state.sampleRate;
+            const double ticksPerSample = ticksPerSampleFor (followedHostTempo (transport.bpm), state.sampleRate);
             pieceTransport.ppqPosition = transport.ppqPosition + (double) first * ticksPerSample / ticksPerQuarterD;
         }
 

@@ -13,27 +13,10 @@ namespace zabo
 
 namespace
 {
-    // The lists arrive with their room reserved; growing them here would allocate on the
-    // audio thread, so an event that finds a full list is dropped instead.
-    template <typename Event>
-    bool append (std::vector<Event>& list, const Event& event) noexcept
-    {
-        if (list.size() >= list.capacity())
-            return false;
-
-        list.push_back (event);
-        return true;
-    }
-
     NoteEvent noteOff (int32_t sampleOffset, int32_t pitch) noexcept
     {
         return { sampleOffset, false, pitch, 1.0f, false };
     }
-}
-
-double ticksPerSampleFor (double tempo, double sampleRate) noexcept
-{
-    return (tempo / 60.0) * (double) ticksPerQuarter / sampleRate;
 }
 
 void PreviewSequencer::prepare (double newSampleRate) noexcept
@@ -81,7 +64,7 @@ void PreviewSequencer::endHeldNote (NoteEvents& noteEvents, int32_t sampleOffset
     if (! noteHeld)
         return;
 
-    if (append (noteEvents, noteOff (sampleOffset, heldPitch)))
+    if (appendBounded (noteEvents, noteOff (sampleOffset, heldPitch)))
     {
         noteHeld = false;
         heldPitch = -1;
@@ -221,7 +204,7 @@ void PreviewSequencer::collectEvents (const Pattern& line, int firstSample, int 
         const auto tick = (double) stepToTick (i, swingTicks);
 
         if (tick < (double) line.lengthTicks && inWindow (tick))
-            append (drumEvents, DrumStepEvent { offsetOf (tick), i % stepsPerBar });
+            appendBounded (drumEvents, DrumStepEvent { offsetOf (tick), i % stepsPerBar });
     }
 
     const auto& notes = line.notes;
@@ -237,7 +220,7 @@ void PreviewSequencer::collectEvents (const Pattern& line, int firstSample, int 
             const NoteEvent on { offsetOf (start), true, note.pitch, (float) note.velocity / 127.0f,
                                  note.slide && noteHeld };
 
-            if (append (noteEvents, on))
+            if (appendBounded (noteEvents, on))
             {
                 noteHeld = true;
                 heldPitch = note.pitch;
@@ -249,7 +232,7 @@ void PreviewSequencer::collectEvents (const Pattern& line, int firstSample, int 
         const bool getsNoteOff = k + 1 == notes.size() || noteEnd <= (double) notes[k + 1].startTick;
 
         if (getsNoteOff && inWindow (noteEnd)
-            && append (noteEvents, noteOff (offsetOf (noteEnd), note.pitch))
+            && appendBounded (noteEvents, noteOff (offsetOf (noteEnd), note.pitch))
             && heldPitch == note.pitch)
         {
             noteHeld = false;

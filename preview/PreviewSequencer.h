@@ -22,9 +22,6 @@ struct DrumStepEvent
     int32_t step = 0;           // 0..15, the step within its bar
 };
 
-/** Ticks (960 per quarter note) that one sample lasts at the tempo and rate. */
-double ticksPerSampleFor (double tempo, double sampleRate) noexcept;
-
 /** The sequencer appends into lists whose room was reserved up front and never grows them:
     an event that finds a full list is dropped. processBlock keeps every call short enough
     (see maxSamplesPerCall) that a list sized for one pass of the loop never fills. */

@@ -4,6 +4,8 @@
 // runs on the host's positions must run at the host's own tempo however slow or fast it is, or
 // consecutive blocks would not join up.
 
+#include "generator/GeneratorTypes.h"
+
 #include <cmath>
 
 namespace zabo
@@ -24,6 +26,12 @@ inline double boundedHostTempo (double bpm) noexcept
 inline double followedHostTempo (double bpm) noexcept
 {
     return (std::isfinite (bpm) && bpm > 0.0) ? bpm : defaultTempo;
+}
+
+/** Ticks (960 per quarter note) that one sample lasts at the tempo and rate. */
+inline double ticksPerSampleFor (double tempo, double sampleRate) noexcept
+{
+    return (tempo / 60.0) * (double) ticksPerQuarter / sampleRate;
 }
 
 } // namespace zabo

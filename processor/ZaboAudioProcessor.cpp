@@ -2,8 +2,6 @@
 
 #include "generator/Vocabulary.h"
 #include "processor/ParameterLayout.h"
-#include "processor/SortAndTrimNotes.h"
-#include "ui/ZaboAudioProcessorEditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,21 +13,12 @@ namespace
 {
     // How often the message thread looks for parameter changes made on other threads.
     constexpr int automationPollMs = 15;
-
-    // Whether two lines play the same: the kept-note mark changes how a note looks, not how it sounds.
-    bool soundsTheSame (const std::vector<GeneratedNote>& a, const std::vector<GeneratedNote>& b) noexcept
-    {
-        return std::equal (a.begin(), a.end(), b.begin(), b.end(), [] (const GeneratedNote& x, const GeneratedNote& y)
-        {
-            return x.startTick == y.startTick && x.lengthTicks == y.lengthTicks && x.pitch == y.pitch
-                && x.velocity == y.velocity && x.slide == y.slide;
-        });
-    }
 }
 
-ZaboAudioProcessor::ZaboAudioProcessor()
+ZaboAudioProcessor::ZaboAudioProcessor (std::unique_ptr<PlaybackEngine> engineToUse)
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "ZABO", createParameterLayout()),
+      engine (std::move (engineToUse)),
       messageThreadId (std::this_thread::get_id())
 {
     values.density     = apvts.getRawParameterValue ("density");
@@ -47,17 +36,6 @@ ZaboAudioProcessor::ZaboAudioProcessor()
     values.volume      = apvts.getRawParameterValue ("volume");
     values.drumLevel   = apvts.getRawParameterValue ("drumLevel");
     values.dragOctave  = apvts.getRawParameterValue ("dragOctave");
-
-   #if ZABO_STANDALONE_BUILD
-    formatManager.registerBasicFormats();
-    loadBassSounds();
-    loadDrumSamples();
-    bassVoice.applyPreviewSettings();   // plays as prepared at 44.1 kHz until prepareToPlay says otherwise
-    noteEvents.reserve (256);
-    drumEvents.reserve (64);
-   #else
-    liveEvents.reserve ((size_t) juce::jmax (256, LiveMidiOutput::eventCapacity));
-   #endif
 
     for (auto* id : generatorParameterIds)
         apvts.addParameterListener (id, this);
@@ -90,11 +68,6 @@ double ZaboAudioProcessor::getTailLengthSeconds() const
 {
     // The standalone's bass voice and drums ring out after the line stops; the plug-in is silent.
     return ZABO_STANDALONE_BUILD ? 1.0 : 0.0;
-}
-
-juce::AudioProcessorEditor* ZaboAudioProcessor::createEditor()
-{
-    return new ZaboAudioProcessorEditor (*this);
 }
 
 bool ZaboAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -227,60 +200,14 @@ void ZaboAudioProcessor::regenerate()
     changeBroadcaster.sendChangeMessage();
 }
 
-int ZaboAudioProcessor::chooseWriteSlot (int preferred, int published, int claimed) noexcept
-{
-    auto slot = ((preferred % ringSize) + ringSize) % ringSize;
-
-    // Two steps at most: the published and the claimed slot are the only ones to avoid.
-    for (int i = 0; i < ringSize; ++i)
-    {
-        if (slot != published && slot != claimed)
-            break;
-
-        slot = (slot + 1) % ringSize;
-    }
-
-    return slot;
-}
-
 void ZaboAudioProcessor::publishPattern (const Pattern& line)
 {
-    // Only this (message) thread stores the two indices, so it reads them relaxed. The claim is
-    // read sequentially consistent: paired with the audio thread's claim-then-recheck in
-    // acquirePublishedPattern, either this load sees its claim, or its recheck sees the index this
-    // publication stores after the slot is written (and it then reads the finished slot).
-    const auto published = ringReadIndex.load (std::memory_order_relaxed);
-    const auto claimed = ringSlotInUse.load (std::memory_order_seq_cst);
-    const auto w = chooseWriteSlot (ringWriteIndex.load (std::memory_order_relaxed), published, claimed);
-
-    auto& slot = patternRing[(size_t) w];
-    slot.notes = line.notes;
-    slot.bars = line.bars;
-    slot.lengthTicks = line.lengthTicks;
-    slot.seed = line.seed;
-
-   #if ! ZABO_STANDALONE_BUILD
     // The live output pairs note-ons and note-offs by pitch: a note must end before its pitch
     // comes again.
-    sortAndTrimNotes (slot.notes);
-   #endif
-
-    // The published slot is never the one being written, so it still holds the line before.
-    if (! soundsTheSame (slot.notes, patternRing[(size_t) published].notes))
-        ++lineIdentity;
-
-    ringLineIdentity[(size_t) w] = lineIdentity;
-    ringReadIndex.store (w, std::memory_order_seq_cst);
-    ringWriteIndex.store ((w + 1) % ringSize, std::memory_order_relaxed);
-
-   #if ! ZABO_STANDALONE_BUILD
-    // After the index: a block that sees the new count (and flushes) then reads this line or a
-    // newer one, never the previous one.
-    newLineCounter.fetch_add (1, std::memory_order_seq_cst);
-   #endif
+    ring.publish (line, ! ZABO_STANDALONE_BUILD);
 }
 
-ZaboAudioProcessor::HostPosition ZaboAudioProcessor::readHostPosition() noexcept
+HostPosition ZaboAudioProcessor::readHostPosition() noexcept
 {
     HostPosition host;
 
@@ -303,29 +230,6 @@ ZaboAudioProcessor::HostPosition ZaboAudioProcessor::readHostPosition() noexcept
     return host;
 }
 
-uint32_t ZaboAudioProcessor::publishedLineIdentity (const Pattern& acquired) const noexcept
-{
-    const auto slot = &acquired - patternRing.data();
-    return slot >= 0 && slot < ringSize ? ringLineIdentity[(size_t) slot] : 0;
-}
-
-const Pattern& ZaboAudioProcessor::acquirePublishedPattern() noexcept
-{
-    auto index = ringReadIndex.load (std::memory_order_seq_cst);
-
-    for (;;)
-    {
-        ringSlotInUse.store (index, std::memory_order_seq_cst);
-
-        const auto recheck = ringReadIndex.load (std::memory_order_seq_cst);
-
-        if (recheck == index)
-            return patternRing[(size_t) index];
-
-        index = recheck;
-    }
-}
-
 Pattern ZaboAudioProcessor::getCurrentPattern() const
 {
     const juce::ScopedLock sl (patternLock);
@@ -336,6 +240,12 @@ GeneratorParams ZaboAudioProcessor::getCurrentParams() const
 {
     const juce::ScopedLock sl (patternLock);
     return currentParams;
+}
+
+ZaboAudioProcessor::ShownLine ZaboAudioProcessor::getShownLine() const
+{
+    const juce::ScopedLock sl (patternLock);
+    return { currentPattern, currentParams };
 }
 
 //==============================================================================
@@ -389,6 +299,21 @@ void ZaboAudioProcessor::togglePin (const GeneratedNote& note)
     }
 
     togglePinnedNote (pins, makePinnedNote (note, BasslineGenerator::swingTicks (swing)));
+    regenerate();
+}
+
+void ZaboAudioProcessor::setPins (std::vector<PinnedNote> newPins)
+{
+    pins = std::move (newPins);
+    regenerate();
+}
+
+void ZaboAudioProcessor::clearPins()
+{
+    if (pins.empty())
+        return;
+
+    pins.clear();
     regenerate();
 }
 
@@ -449,22 +374,62 @@ int ZaboAudioProcessor::getDragTransposition() const
    #endif
 }
 
-#if ZABO_STANDALONE_BUILD
 void ZaboAudioProcessor::togglePreview() noexcept
 {
     // The audio thread may set the request too (following the host); flip whatever it holds.
-    auto expected = previewPlayRequest.load (std::memory_order_relaxed);
-    while (! previewPlayRequest.compare_exchange_weak (expected, ! expected, std::memory_order_relaxed)) {}
+    auto& request = controls.playRequest;
+    auto expected = request.load (std::memory_order_relaxed);
+    while (! request.compare_exchange_weak (expected, ! expected, std::memory_order_relaxed)) {}
 }
 
-void ZaboAudioProcessor::setMuted (bool shouldBeMuted) noexcept          { muted.store (shouldBeMuted, std::memory_order_relaxed); }
-void ZaboAudioProcessor::setFollowProject (bool shouldFollow) noexcept   { followProject.store (shouldFollow, std::memory_order_relaxed); }
-void ZaboAudioProcessor::setDrumsEnabled (bool shouldPlayDrums) noexcept { drumsEnabled.store (shouldPlayDrums, std::memory_order_relaxed); }
-#endif
+void ZaboAudioProcessor::setPreviewRequested (bool shouldPlay) noexcept  { controls.playRequest.store (shouldPlay, std::memory_order_relaxed); }
+void ZaboAudioProcessor::setMuted (bool shouldBeMuted) noexcept          { controls.muted.store (shouldBeMuted, std::memory_order_relaxed); }
+void ZaboAudioProcessor::setFollowProject (bool shouldFollow) noexcept   { controls.followProject.store (shouldFollow, std::memory_order_relaxed); }
+void ZaboAudioProcessor::setDrumsEnabled (bool shouldPlayDrums) noexcept { controls.drumsEnabled.store (shouldPlayDrums, std::memory_order_relaxed); }
+
+//==============================================================================
+void ZaboAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    if (engine != nullptr)
+        engine->prepare (sampleRate, samplesPerBlock, controls);
+}
+
+void ZaboAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    buffer.clear();
+
+    if (buffer.getNumSamples() <= 0 || engine == nullptr)
+        return;
+
+    const auto host = readHostPosition();
+    hostPlaying.store (host.playing, std::memory_order_relaxed);
+
+    // The counter first, the line second: a publication bumps the counter only after its slot
+    // is published, so a block that sees a new counter also sees the new line.
+    const auto lineCounter = ring.lineCounter();
+    const auto& line = ring.acquire();
+
+    const EngineBlock block { line, ring.lineIdentity (line), lineCounter, host,
+                              hostBpm.load (std::memory_order_relaxed),
+                              rawValue (values.swing), rawValue (values.sound), rawValue (values.volume),
+                              rawValue (values.drumLevel), controls };
+
+    engine->process (block, buffer, midi);
+}
+
+void ZaboAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    if (engine != nullptr && engine->processBypassed (buffer, midi))
+    {
+        // A bypassed block of no samples does nothing at all, as a processed one does.
+        if (buffer.getNumSamples() > 0)
+            hostPlaying.store (false, std::memory_order_relaxed);
+
+        return;
+    }
+
+    juce::AudioProcessor::processBlockBypassed (buffer, midi);
+}
 
 } // namespace zabo
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new zabo::ZaboAudioProcessor();
-}

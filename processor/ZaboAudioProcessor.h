@@ -2,19 +2,11 @@
 
 // The one object that lives as long as an instance of ZABO or ZABO FX: the parameters, the
 // current line and the ring that hands it to the audio thread, the kept notes, the loaded MIDI
-// source, the saved rolls and history, and the state chunk. The audio-thread side (prepareToPlay,
-// processBlock) lives in preview/PreviewProcessing.cpp in the standalone build and in
-// livemidi/LiveMidiProcessing.cpp in the plug-in build.
-//
-// Handing a line to the audio thread. regenerate copies each new line into a slot of the
-// four-slot patternRing and then publishes the slot's index in ringReadIndex. The audio thread
-// takes the published line only through acquirePublishedPattern, which claims the slot in
-// ringSlotInUse (and checks that the claim did not race a publication); publishPattern never
-// rewrites the published slot nor the claimed one. So however many lines are published while the
-// audio thread works on one, its slot is neither torn nor freed under it, and it takes no lock.
-// In the plug-in build newLineCounter is incremented after the index is published; the audio
-// thread reads the counter first and the line second, so a block that flushes for a new line
-// always plays that new line (or a newer one), never the previous one.
+// source, the saved rolls and history, the user's switches and the state chunk. What the audio
+// thread plays from the line is its engine's business (the preview in the standalone build, the
+// live MIDI output in the plug-in build): processBlock claims the published line, reads the
+// host's transport and hands the block to the engine. The editor and the engine are attached by
+// the program that assembles the processor; on its own it has neither and its blocks stay silent.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -22,21 +14,13 @@
 #include "generator/GeneratorTypes.h"
 #include "generator/MidiStyleModel.h"
 #include "processor/HostTempo.h"
-#include "processor/NoteEvent.h"
+#include "processor/PatternRing.h"
+#include "processor/PlaybackEngine.h"
 #include "processor/Roll.h"
 #include "processor/RollStore.h"
 
-#if ZABO_STANDALONE_BUILD
- #include "preview/BassSample.h"
- #include "preview/BassVoice.h"
- #include "preview/DrumGroove.h"
- #include "preview/PreviewSequencer.h"
-#else
- #include "livemidi/LiveMidiOutput.h"
-#endif
-
-#include <array>
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -49,35 +33,26 @@ class ZaboAudioProcessor : public juce::AudioProcessor,
                            private juce::Timer
 {
 public:
-    static constexpr int ringSize = 4;
-
     /** State chunks larger than this are refused like unreadable ones; a real one is a few KB. */
     static constexpr int maxStateChunkBytes = 1024 * 1024;
 
-    ZaboAudioProcessor();
+    /** A processor that plays its line through the engine (none: silent blocks). */
+    explicit ZaboAudioProcessor (std::unique_ptr<PlaybackEngine> engine = nullptr);
     ~ZaboAudioProcessor() override;
 
     //==============================================================================
     const juce::String getName() const override;
 
-    // Audio thread: defined in preview/PreviewProcessing.cpp (standalone build) or
-    // livemidi/LiveMidiProcessing.cpp (plug-in build).
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
-   #if ZABO_STANDALONE_BUILD
-    void loadBassSounds();
-    void loadDrumSamples();
-    void updateSoundParameters();
-   #else
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
-   #endif
 
     void releaseResources() override {}
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return ! ZABO_STANDALONE_BUILD; }
-    juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
@@ -102,6 +77,15 @@ public:
     GeneratorParams getCurrentParams() const;
     GeneratorParams readGeneratorParams() const;
 
+    /** The line the editor shows and the settings that wrote it, taken together. */
+    struct ShownLine
+    {
+        Pattern line;
+        GeneratorParams params;
+    };
+
+    ShownLine getShownLine() const;
+
     /** The current settings as a roll (saved time 0). */
     Roll readSettings() const;
 
@@ -109,65 +93,84 @@ public:
         and the history are not touched. */
     void applySettings (const Roll& roll);
 
+    int32_t getSeed() const noexcept { return seed.load(); }
+
     /** Seed limited to 1..999999; the history gets the line before and the line after. */
     void setSeed (int32_t newSeed);
     void rollNewSeed();
 
     /** Keeps the clicked note, or lets it go when it is kept already, and regenerates. */
     void togglePin (const GeneratedNote& note);
+    const std::vector<PinnedNote>& getPins() const noexcept { return pins; }
+    void setPins (std::vector<PinnedNote> newPins);     // and regenerates
+    void clearPins();                                   // and regenerates when there were any
 
     /** Loads a dropped MIDI file as the style source; false (and no change) when it has no notes. */
     bool loadMidiSource (const juce::File& file);
     bool useMidiSource (MidiStyleModel model);     // a model read elsewhere (off the message thread)
     void clearMidiSource();
     bool hasMidiSource() const noexcept { return styleModel.loaded && ! styleModel.notes.empty(); }
+    const MidiStyleModel& getStyleModel() const noexcept { return styleModel; }
 
     float getVary() const;
     int getDragNoteBase() const;
     int getDragTransposition() const;
 
-   #if ZABO_STANDALONE_BUILD
+    RollStore& getRollStore() noexcept { return rollStore; }
+
+    //==============================================================================
+    // The editor's own settings, kept with the instance's state.
+    bool isDarkMode() const noexcept                { return darkMode; }
+    void setDarkMode (bool dark) noexcept           { darkMode = dark; }
+    bool areTooltipsEnabled() const noexcept        { return tooltipsEnabled; }
+    void setTooltipsEnabled (bool on) noexcept      { tooltipsEnabled = on; }
+    float getPanelScale() const noexcept            { return panelScale; }
+    void setPanelScale (float scale) noexcept       { panelScale = scale; }
+
+    //==============================================================================
+    // Transport and preview; any thread.
+    float getPlayheadFraction() const noexcept      { return controls.playheadFraction.load (std::memory_order_relaxed); }
+    bool isHostPlaying() const noexcept             { return hostPlaying.load (std::memory_order_relaxed); }
+    double getHostBpm() const noexcept              { return hostBpm.load (std::memory_order_relaxed); }
+
+    bool isPreviewRunning() const noexcept          { return controls.running.load (std::memory_order_relaxed); }
+    bool isPreviewRequested() const noexcept        { return controls.playRequest.load (std::memory_order_relaxed); }
+    bool isMuted() const noexcept                   { return controls.muted.load (std::memory_order_relaxed); }
+    bool isFollowingProject() const noexcept        { return controls.followProject.load (std::memory_order_relaxed); }
+    bool areDrumsEnabled() const noexcept           { return controls.drumsEnabled.load (std::memory_order_relaxed); }
+
     void togglePreview() noexcept;
+    void setPreviewRequested (bool shouldPlay) noexcept;
     void setMuted (bool shouldBeMuted) noexcept;
     void setFollowProject (bool shouldFollow) noexcept;
     void setDrumsEnabled (bool shouldPlayDrums) noexcept;
-   #endif
 
     //==============================================================================
-    /** Audio thread: the line published last, claimed so that it stays as it is until the next
-        call. Never blocks; it retries only when a line was published between its two reads of
-        the index. In the plug-in build read newLineCounter before calling this. */
-    const Pattern& acquirePublishedPattern() noexcept;
+    /** Audio thread: the line published last (see PatternRing::acquire). */
+    const Pattern& acquirePublishedPattern() noexcept { return ring.acquire(); }
 
-    /** Audio thread: the host's transport for this block. A host that reports playing without a
-        position in quarter notes counts as stopped; a reported tempo is stored in hostBpm. */
-    struct HostPosition
-    {
-        bool playing = false;
-        double ppq = 0.0;
-    };
-
+    /** Audio thread: the host's transport for this block; a reported tempo is stored. */
     HostPosition readHostPosition() noexcept;
 
-    /** Audio thread: the identity of a line taken with acquirePublishedPattern. It changes only
-        when a publication brings other notes, so the same line published again (a regenerate
-        with unchanged inputs) keeps it and a sounding note is not ended for it. */
-    uint32_t publishedLineIdentity (const Pattern& acquired) const noexcept;
-
-    /** The slot publishPattern fills next, given the slot it would take, the published slot and
-        the slot the audio thread has claimed (-1 for none): never either of the last two. */
-    static int chooseWriteSlot (int preferred, int published, int claimed) noexcept;
+    /** The hand-off to the audio thread, for looking at. */
+    const PatternRing& getPatternRing() const noexcept { return ring; }
 
     //==============================================================================
     juce::ChangeBroadcaster changeBroadcaster;      // a change message ends every regenerate
     juce::AudioProcessorValueTreeState apvts;
 
-    std::array<Pattern, ringSize> patternRing;
-    std::atomic<int> ringReadIndex { 0 };           // the slot published last
-    std::atomic<int> ringWriteIndex { 1 };          // the slot the next publication prefers
-    std::atomic<int> ringSlotInUse { -1 };          // the slot the audio thread has claimed
-    std::array<uint32_t, ringSize> ringLineIdentity {};     // per slot, written with the slot
-    uint32_t lineIdentity = 0;                      // message thread: the last identity handed out
+private:
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void handleAsyncUpdate() override;
+    void timerCallback() override;
+
+    static float rawValue (const std::atomic<float>* value) noexcept;
+    static int rawIndex (const std::atomic<float>* value) noexcept;
+
+    void setParameterValue (const char* parameterId, int index);
+    void setFloatParameterValue (const char* parameterId, float value);
+
+    PatternRing ring;
 
     Pattern currentPattern;                         // the line the editor shows (under patternLock)
     GeneratorParams currentParams;                  // the settings that wrote it (under patternLock)
@@ -182,48 +185,15 @@ public:
     float panelScale = 1.0f;
     juce::Random random;
 
-    /** Written by the audio thread after every block: where the line plays, 0..1 of the loop. */
-    std::atomic<float> playheadFraction { 0.0f };
-
-   #if ZABO_STANDALONE_BUILD
-    std::atomic<bool> drumsEnabled { false };
-    std::atomic<bool> followProject { true };
-    std::atomic<bool> muted { false };
-
-    // The preview engine; audio thread (and prepareToPlay).
-    float muteGain = 1.0f;
-    bool lastHostPlaying = false;
-    PreviewSequencer previewSequencer;
-    BassVoice bassVoice;
-    std::vector<BassSample> bassSamples;
-    int currentSoundIndex = -1;
-    juce::AudioFormatManager formatManager;
-    DrumGroove drumGroove;
-    std::vector<NoteEvent> noteEvents;
-    std::vector<DrumStepEvent> drumEvents;
-
-    std::atomic<bool> previewPlayRequest { false }; // the editor flips it; the audio thread follows the host
-    std::atomic<double> hostBpm { defaultTempo };   // the last tempo the host reported
-    std::atomic<bool> previewRunning { false };     // the preview plays (for the editor)
-   #else
-    LiveMidiOutput::LiveMidiState liveMidiState;
-    std::vector<NoteEvent> liveEvents;
-    std::atomic<int> newLineCounter { 0 };          // one more after every publication
+    PlaybackControls controls;
     std::atomic<bool> hostPlaying { false };
-    std::atomic<double> hostBpm { defaultTempo };
-   #endif
+    std::atomic<double> hostBpm { defaultTempo };   // the last tempo the host reported
 
-private:
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
-    void handleAsyncUpdate() override;
-    void timerCallback() override;
+    std::unique_ptr<PlaybackEngine> engine;
 
     // Set by parameter changes that arrive off the message thread (host automation on the audio
     // thread), which must neither lock nor allocate; the message thread's timer picks it up.
     std::atomic<bool> regenerateRequested { false };
-
-    static float rawValue (const std::atomic<float>* value) noexcept;
-    static int rawIndex (const std::atomic<float>* value) noexcept;
 
     // The parameters' values, found by id once at construction: the audio thread's blocks and
     // every regenerate read them without looking them up by name. Null for a parameter the build
@@ -251,8 +221,6 @@ private:
 
     // The thread that constructed the processor: the message thread.
     const std::thread::id messageThreadId;
-    void setParameterValue (const char* parameterId, int index);
-    void setFloatParameterValue (const char* parameterId, float value);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZaboAudioProcessor)
 };

@@ -89,8 +89,8 @@ void ZaboAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     if (values.dragOctave != nullptr)
         state.setProperty ("zaboDragOctaveMidi", octaveMidiFromIndex (rawIndex (values.dragOctave)), nullptr);
 
-    state.setProperty ("zaboDrums", drumsEnabled.load(), nullptr);
-    state.setProperty ("zaboSync", followProject.load(), nullptr);
+    state.setProperty ("zaboDrums", controls.drumsEnabled.load(), nullptr);
+    state.setProperty ("zaboSync", controls.followProject.load(), nullptr);
    #endif
 
     if (hasMidiSource())
@@ -209,8 +209,8 @@ void ZaboAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     panelScale = tree.hasProperty ("zaboScale") ? restoredPanelScale (tree["zaboScale"].toString()) : 1.0f;
 
    #if ZABO_STANDALONE_BUILD
-    drumsEnabled = flag ("zaboDrums", false);
-    followProject = flag ("zaboSync", true);
+    controls.drumsEnabled = flag ("zaboDrums", false);
+    controls.followProject = flag ("zaboSync", true);
    #endif
 
     regenerate();

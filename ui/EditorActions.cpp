@@ -16,7 +16,7 @@ ZaboAudioProcessorEditor::~ZaboAudioProcessorEditor()
 
     // The roll store outlives the editor; its callback points into this editor and must not
     // survive it (a later save from anywhere would call into freed memory).
-    processorRef.rollStore.onChange = nullptr;
+    processorRef.getRollStore().onChange = nullptr;
 
     // Every child hears of it, so none refers to lookAndFeel while the members are destroyed.
     setLookAndFeel (nullptr);
@@ -99,7 +99,7 @@ void ZaboAudioProcessorEditor::globalFocusChanged (juce::Component* focusedCompo
 //==============================================================================
 void ZaboAudioProcessorEditor::setDarkMode (bool dark)
 {
-    processorRef.darkMode = dark;
+    processorRef.setDarkMode (dark);
     shownDarkMode = dark;
     krv::darkTheme = dark;
     lookAndFeel.applyColours();
@@ -155,11 +155,7 @@ void ZaboAudioProcessorEditor::onNoteClicked (const GeneratedNote& note)
 
 void ZaboAudioProcessorEditor::onClearPinsClicked()
 {
-    if (! processorRef.pins.empty())
-    {
-        processorRef.pins.clear();
-        processorRef.regenerate();
-    }
+    processorRef.clearPins();
 
     refreshFromProcessor();
 }
@@ -184,15 +180,15 @@ void ZaboAudioProcessorEditor::onDarkModeChanged (bool dark)
 
 void ZaboAudioProcessorEditor::onTooltipsChanged (bool on)
 {
-    processorRef.tooltipsEnabled = on;
+    processorRef.setTooltipsEnabled (on);
     setTooltipsEnabled (on);
 }
 
 void ZaboAudioProcessorEditor::onPanelScaleChanged (float scale)
 {
-    processorRef.panelScale = limitPanelScale (scale);
-    shownPanelScale = processorRef.panelScale;
-    setPanelScale (processorRef.panelScale);
+    processorRef.setPanelScale (limitPanelScale (scale));
+    shownPanelScale = processorRef.getPanelScale();
+    setPanelScale (processorRef.getPanelScale());
 }
 
 #if ZABO_STANDALONE_BUILD
@@ -224,14 +220,14 @@ void ZaboAudioProcessorEditor::onDragOctaveChanged (int index)
 
 void ZaboAudioProcessorEditor::onFollowProjectClicked()
 {
-    processorRef.setFollowProject (! processorRef.followProject.load (std::memory_order_relaxed));
+    processorRef.setFollowProject (! processorRef.isFollowingProject());
     updateFollowProjectState();
 }
 
 void ZaboAudioProcessorEditor::onMuteClicked()
 {
-    processorRef.setMuted (! processorRef.muted.load (std::memory_order_relaxed));
-    muteButton.setLit (processorRef.muted.load (std::memory_order_relaxed));
+    processorRef.setMuted (! processorRef.isMuted());
+    muteButton.setLit (processorRef.isMuted());
 }
 #endif
 
@@ -242,7 +238,7 @@ void ZaboAudioProcessorEditor::historyStep (bool forward)
 {
     // Stepping writes the settings of the moment into the entry it leaves, and pushes nothing.
     const auto current = processorRef.readSettings();
-    auto& store = processorRef.rollStore;
+    auto& store = processorRef.getRollStore();
     const auto* entry = forward ? store.goForward (current) : store.goBack (current);
 
     if (entry == nullptr)
@@ -255,7 +251,7 @@ void ZaboAudioProcessorEditor::historyStep (bool forward)
 void ZaboAudioProcessorEditor::onSaveRollClicked()
 {
     const auto current = processorRef.readSettings();
-    auto& store = processorRef.rollStore;
+    auto& store = processorRef.getRollStore();
 
     // The list shows the change at once; a write that fails or waits for the lock is told
     // through the store's messages and tried again from the timer.
@@ -316,7 +312,7 @@ void ZaboAudioProcessorEditor::onSavedRollPicked (const Roll& roll)
 {
     // A copy: the row that reported the pick belongs to the list, which may be rebuilt.
     const auto picked = roll;
-    auto& store = processorRef.rollStore;
+    auto& store = processorRef.getRollStore();
 
     store.replaceCurrent (processorRef.readSettings());
     processorRef.applySettings (picked);
@@ -335,7 +331,7 @@ void ZaboAudioProcessorEditor::onSavedRollsChanged()
     if (rollBank != nullptr && rollBank->isVisible())
         rollBank->rebuildRows();
 
-    tellRollStoreMessages (*this, processorRef.rollStore);
+    tellRollStoreMessages (*this, processorRef.getRollStore());
 }
 
 void tellRollStoreMessages (juce::Component& owner, RollStore& store)

@@ -228,18 +228,7 @@ void ZaboAudioProcessorEditor::paintContent (juce::Graphics& g)
                 juce::Justification::centredLeft, true);
 
     // Seed card.
-    GeneratorParams params;
-    Pattern line;
-
-    {
-        const juce::ScopedLock sl (processorRef.patternLock);
-        params = processorRef.currentParams;
-    }
-
-    {
-        const juce::ScopedLock sl (processorRef.patternLock);
-        line = processorRef.currentPattern;
-    }
+    const auto [line, params] = processorRef.getShownLine();
 
     {
         const auto cardWidth = juce::jmin (rightWidth, 230);
@@ -287,7 +276,7 @@ void ZaboAudioProcessorEditor::paintContent (juce::Graphics& g)
         const auto x1 = hostStatusArea.getX() + 14;
         const auto innerWidth = juce::jmax (hostStatusArea.getWidth() - 28, 0);
         const auto areaHeight = hostStatusArea.getHeight();
-        const auto playing = processorRef.hostPlaying.load (std::memory_order_relaxed);
+        const auto playing = processorRef.isHostPlaying();
 
         const auto dotCell = juce::jmin (innerWidth, 14);
         g.setColour (playing ? accent : cardLabel.withAlpha (0.5f));
@@ -329,7 +318,7 @@ void ZaboAudioProcessorEditor::paintVaryRow (juce::Graphics& g)
     // A long file name keeps its end, where names usually differ.
     g.setColour (colours.ink);
     g.setFont (krv::Fonts::semiBold (12.0f));
-    const auto& sourceName = processorRef.styleModel.sourceName;
+    const auto& sourceName = processorRef.getStyleModel().sourceName;
     auto name = sourceName;
 
     while (name.length() >= 5

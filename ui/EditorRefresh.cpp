@@ -73,15 +73,15 @@ int32_t seedFromTypedText (const juce::String& text)
 void ZaboAudioProcessorEditor::timerCallback()
 {
    #if ZABO_STANDALONE_BUILD
-    const auto running = processorRef.previewRunning.load (std::memory_order_relaxed);
-    pianoRoll.setPlayhead (running ? processorRef.playheadFraction.load (std::memory_order_relaxed) : -1.0f);
+    const auto running = processorRef.isPreviewRunning();
+    pianoRoll.setPlayhead (running ? processorRef.getPlayheadFraction() : -1.0f);
 
     if (previewButton.getToggleState() != running)
         previewButton.setToggleState (running, juce::dontSendNotification);
 
     updatePreviewButton();
 
-    const auto drums = processorRef.drumsEnabled.load (std::memory_order_relaxed);
+    const auto drums = processorRef.areDrumsEnabled();
 
     if (drumsButton.getToggleState() != drums)
         drumsButton.setToggleState (drums, juce::dontSendNotification);
@@ -89,8 +89,8 @@ void ZaboAudioProcessorEditor::timerCallback()
     updateFollowProjectState();
     updateDragOctaveButtons();
    #else
-    const auto playing = processorRef.hostPlaying.load (std::memory_order_relaxed);
-    pianoRoll.setPlayhead (playing ? processorRef.playheadFraction.load (std::memory_order_relaxed) : -1.0f);
+    const auto playing = processorRef.isHostPlaying();
+    pianoRoll.setPlayhead (playing ? processorRef.getPlayheadFraction() : -1.0f);
 
     if (hostPlayingShown != playing)
     {
@@ -99,13 +99,13 @@ void ZaboAudioProcessorEditor::timerCallback()
     }
    #endif
 
-    tooltipWindow.showTips = processorRef.tooltipsEnabled;
+    tooltipWindow.showTips = processorRef.areTooltipsEnabled();
 
     if (settingsPanel != nullptr)
-        settingsPanel->setTooltipsButtons (processorRef.tooltipsEnabled);
+        settingsPanel->setTooltipsButtons (processorRef.areTooltipsEnabled());
 
    #if ZABO_STANDALONE_BUILD
-    const auto muted = processorRef.muted.load (std::memory_order_relaxed);
+    const auto muted = processorRef.isMuted();
 
     if (muteButton.lit != muted)
         muteButton.setLit (muted);
@@ -114,7 +114,7 @@ void ZaboAudioProcessorEditor::timerCallback()
     followRestoredDisplaySettings();
 
     // Saved-roll changes that waited for the lock (or failed to write) are tried again.
-    auto& store = processorRef.rollStore;
+    auto& store = processorRef.getRollStore();
 
     if (store.hasPendingChanges() && store.retryPendingChanges())
         updateRollButtons();
@@ -126,12 +126,12 @@ void ZaboAudioProcessorEditor::followRestoredDisplaySettings()
 {
     // The host (or the standalone's "Load a saved state...") may restore a state while the
     // editor is open; its theme and panel size must show, not only its line.
-    if (processorRef.darkMode != shownDarkMode)
-        setDarkMode (processorRef.darkMode);
+    if (processorRef.isDarkMode() != shownDarkMode)
+        setDarkMode (processorRef.isDarkMode());
 
-    if (processorRef.panelScale != shownPanelScale)
+    if (processorRef.getPanelScale() != shownPanelScale)
     {
-        shownPanelScale = processorRef.panelScale;
+        shownPanelScale = processorRef.getPanelScale();
         setPanelScale (shownPanelScale);
 
         if (settingsPanel != nullptr)
@@ -141,12 +141,7 @@ void ZaboAudioProcessorEditor::followRestoredDisplaySettings()
 
 void ZaboAudioProcessorEditor::refreshFromProcessor()
 {
-    Pattern line;
-
-    {
-        const juce::ScopedLock sl (processorRef.patternLock);
-        line = processorRef.currentPattern;
-    }
+    const auto line = processorRef.getCurrentPattern();
 
     pianoRoll.setPattern (line);
 
@@ -161,7 +156,7 @@ void ZaboAudioProcessorEditor::refreshFromProcessor()
 #if ZABO_STANDALONE_BUILD
 void ZaboAudioProcessorEditor::updatePreviewButton()
 {
-    const juce::String text (processorRef.previewRunning.load (std::memory_order_relaxed) ? "STOP" : "PREVIEW");
+    const juce::String text (processorRef.isPreviewRunning() ? "STOP" : "PREVIEW");
 
     if (previewButton.getButtonText() != text)
     {
@@ -181,7 +176,7 @@ void ZaboAudioProcessorEditor::updateDragOctaveButtons()
 
 void ZaboAudioProcessorEditor::updateFollowProjectState()
 {
-    const auto follow = processorRef.followProject.load (std::memory_order_relaxed);
+    const auto follow = processorRef.isFollowingProject();
 
     if (followButton.lit != follow)
         followButton.setLit (follow);
@@ -201,7 +196,7 @@ void ZaboAudioProcessorEditor::setTooltipsEnabled (bool on)
 
 void ZaboAudioProcessorEditor::updateRollButtons()
 {
-    auto& store = processorRef.rollStore;
+    auto& store = processorRef.getRollStore();
     previousButton.setEnabled (store.canGoBack());
     nextButton.setEnabled (store.canGoForward());
 
@@ -330,7 +325,7 @@ void ZaboAudioProcessorEditor::openSeedEditor()
     if (seedEditor.isVisible())
         return;
 
-    seedEditor.setText (juce::String (processorRef.seed.load()), juce::dontSendNotification);
+    seedEditor.setText (juce::String (processorRef.getSeed()), juce::dontSendNotification);
     seedEditor.setVisible (true);
     seedEditor.toFront (true);
     seedEditor.selectAll();
@@ -353,7 +348,7 @@ void ZaboAudioProcessorEditor::closeSeedEditor (bool commit)
     {
         const auto value = seedFromTypedText (text);
 
-        if (value != processorRef.seed.load())
+        if (value != processorRef.getSeed())
             processorRef.setSeed (value);
     }
 
@@ -365,21 +360,10 @@ void ZaboAudioProcessorEditor::closeSeedEditor (bool commit)
 //==============================================================================
 juce::File ZaboAudioProcessorEditor::makeDragFile()
 {
-    Pattern line;
-    GeneratorParams params;
-
-    {
-        const juce::ScopedLock sl (processorRef.patternLock);
-        line = processorRef.currentPattern;
-    }
+    const auto [line, params] = processorRef.getShownLine();
 
     if (line.notes.empty())
         return {};
-
-    {
-        const juce::ScopedLock sl (processorRef.patternLock);
-        params = processorRef.currentParams;
-    }
 
     const auto out = transposeIntoRange (line, processorRef.getDragTransposition());
 
@@ -402,7 +386,7 @@ juce::File ZaboAudioProcessorEditor::makeDragFile()
 
     const auto file = folder.getChildFile (makeDragFileName (line, params.key, params.scale));
 
-    if (writeDragMidiFile (out, file, processorRef.hostBpm.load (std::memory_order_relaxed)))
+    if (writeDragMidiFile (out, file, processorRef.getHostBpm()))
         return file;
 
     return {};

@@ -148,7 +148,7 @@ ZaboAudioProcessorEditor::ZaboAudioProcessorEditor (ZaboAudioProcessor& p)
    #if ZABO_STANDALONE_BUILD
     previewButton.setTooltip ("Play the line through the preview sound. Spacebar does the same");
     previewButton.setClickingTogglesState (true);
-    previewButton.setToggleState (processorRef.previewRunning.load (std::memory_order_relaxed), juce::dontSendNotification);
+    previewButton.setToggleState (processorRef.isPreviewRunning(), juce::dontSendNotification);
     previewButton.onClick = [this] { onPreviewClicked(); };
     updatePreviewButton();
     content.addAndMakeVisible (previewButton);
@@ -156,7 +156,7 @@ ZaboAudioProcessorEditor::ZaboAudioProcessorEditor (ZaboAudioProcessor& p)
     drumsButton.setTooltip ("A reference groove under the preview, to hear the line in place.\n"
                             "Never part of the MIDI you drag out");
     drumsButton.setClickingTogglesState (true);
-    drumsButton.setToggleState (processorRef.drumsEnabled.load (std::memory_order_relaxed), juce::dontSendNotification);
+    drumsButton.setToggleState (processorRef.areDrumsEnabled(), juce::dontSendNotification);
     drumsButton.onClick = [this] { onDrumsClicked(); };
     content.addAndMakeVisible (drumsButton);
    #endif
@@ -241,12 +241,12 @@ ZaboAudioProcessorEditor::ZaboAudioProcessorEditor (ZaboAudioProcessor& p)
     content.addChildComponent (seedEditor);
 
     // Saved rolls.
-    rollBank = std::make_unique<RollBank> (processorRef.rollStore);
+    rollBank = std::make_unique<RollBank> (processorRef.getRollStore());
     rollBank->onClose = [this] { onSavedRollsClose(); };
     rollBank->onPick = [this] (const Roll& roll) { onSavedRollPicked (roll); };
     content.addChildComponent (*rollBank);
 
-    processorRef.rollStore.onChange = [this] { onSavedRollsChanged(); };
+    processorRef.getRollStore().onChange = [this] { onSavedRollsChanged(); };
 
     // Knobs.
     addKnob ("density", "DENSITY", "How many notes per bar. The same setting always gives the same\n"
@@ -303,33 +303,33 @@ ZaboAudioProcessorEditor::ZaboAudioProcessorEditor (ZaboAudioProcessor& p)
     juce::Desktop::getInstance().addFocusChangeListener (this);
    #endif
 
-    setDarkMode (processorRef.darkMode);
+    setDarkMode (processorRef.isDarkMode());
 
     for (size_t i = 0; i < settingsPanel->sizeButtons.size() && i < panelScales.size(); ++i)
-        settingsPanel->sizeButtons[i]->setToggleState (std::abs (panelScales[i] - processorRef.panelScale) < 0.001f,
+        settingsPanel->sizeButtons[i]->setToggleState (std::abs (panelScales[i] - processorRef.getPanelScale()) < 0.001f,
                                                        juce::dontSendNotification);
 
    #if ZABO_STANDALONE_BUILD
     updateDragOctaveButtons();
    #endif
 
-    tooltipWindow.showTips = processorRef.tooltipsEnabled;
-    settingsPanel->tooltipsOnButton.setToggleState (processorRef.tooltipsEnabled, juce::dontSendNotification);
-    settingsPanel->tooltipsOffButton.setToggleState (! processorRef.tooltipsEnabled, juce::dontSendNotification);
+    tooltipWindow.showTips = processorRef.areTooltipsEnabled();
+    settingsPanel->tooltipsOnButton.setToggleState (processorRef.areTooltipsEnabled(), juce::dontSendNotification);
+    settingsPanel->tooltipsOffButton.setToggleState (! processorRef.areTooltipsEnabled(), juce::dontSendNotification);
 
    #if ZABO_STANDALONE_BUILD
     updateFollowProjectState();
 
-    if (muteButton.lit != processorRef.muted.load (std::memory_order_relaxed))
-        muteButton.setLit (processorRef.muted.load (std::memory_order_relaxed));
+    if (muteButton.lit != processorRef.isMuted())
+        muteButton.setLit (processorRef.isMuted());
    #endif
 
     refreshFromProcessor();
 
     startTimer (33);
 
-    shownPanelScale = processorRef.panelScale;
-    setPanelScale (processorRef.panelScale);
+    shownPanelScale = processorRef.getPanelScale();
+    setPanelScale (processorRef.getPanelScale());
 }
 
 //==============================================================================

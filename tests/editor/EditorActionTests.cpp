@@ -25,7 +25,7 @@ EDITOR_TEST (EditorActions, RollButtonDrawsANewLineAndTheHistoryWalksBackAndFort
     auto& p = h.processor;
     auto& e = h.ed();
 
-    const auto firstSeed = p.seed.load();
+    const auto firstSeed = p.getSeed();
     EXPECT_FALSE (e.previousButton.isEnabled());
     EXPECT_FALSE (e.nextButton.isEnabled());
 
@@ -35,10 +35,10 @@ EDITOR_TEST (EditorActions, RollButtonDrawsANewLineAndTheHistoryWalksBackAndFort
     EXPECT_NE (editedDensity, 0.5f);
 
     click (e.rollButton);
-    const auto secondSeed = p.seed.load();
+    const auto secondSeed = p.getSeed();
     click (e.rollButton);
-    const auto thirdSeed = p.seed.load();
-    EXPECT_EQ (p.rollStore.history.size(), 3u);
+    const auto thirdSeed = p.getSeed();
+    EXPECT_EQ (p.getRollStore().history.size(), 3u);
     EXPECT_GE (secondSeed, 1);
     EXPECT_LE (thirdSeed, 999999);
 
@@ -48,9 +48,9 @@ EDITOR_TEST (EditorActions, RollButtonDrawsANewLineAndTheHistoryWalksBackAndFort
     EXPECT_FALSE (e.nextButton.isEnabled());
 
     click (e.previousButton);
-    EXPECT_EQ (p.seed.load(), secondSeed);
+    EXPECT_EQ (p.getSeed(), secondSeed);
     click (e.previousButton);
-    EXPECT_EQ (p.seed.load(), firstSeed);
+    EXPECT_EQ (p.getSeed(), firstSeed);
     EXPECT_FLOAT_EQ (rawValue (p, "density"), editedDensity);
     EXPECT_EQ (e.pianoRoll.getPattern().seed, firstSeed);
     EXPECT_FALSE (e.previousButton.isEnabled());
@@ -58,15 +58,15 @@ EDITOR_TEST (EditorActions, RollButtonDrawsANewLineAndTheHistoryWalksBackAndFort
 
     // At the start of the history previous does nothing.
     click (e.previousButton);
-    EXPECT_EQ (p.seed.load(), firstSeed);
+    EXPECT_EQ (p.getSeed(), firstSeed);
 
     click (e.nextButton);
-    EXPECT_EQ (p.seed.load(), secondSeed);
-    EXPECT_EQ (p.rollStore.history.size(), 3u);
+    EXPECT_EQ (p.getSeed(), secondSeed);
+    EXPECT_EQ (p.getRollStore().history.size(), 3u);
 
     // Rolling after a step back drops the later entries.
     click (e.rollButton);
-    EXPECT_EQ (p.rollStore.history.size(), 3u);
+    EXPECT_EQ (p.getRollStore().history.size(), 3u);
     pumpMessages (50);
     EXPECT_FALSE (e.nextButton.isEnabled());
     EXPECT_TRUE (e.previousButton.isEnabled());
@@ -91,19 +91,19 @@ EDITOR_TEST (EditorActions, ClickingANoteKeepsItAndClickingItAgainLetsItGo)
     };
 
     clickAt (e.pianoRoll, e.pianoRoll.getNoteBounds (0).getCentre());
-    EXPECT_EQ (p.pins.size(), 1u);
+    EXPECT_EQ (p.getPins().size(), 1u);
     const auto kept = pinnedIndex();
     ASSERT_GE (kept, 0) << "the roll shows the kept note at once";
 
     clickAt (e.pianoRoll, e.pianoRoll.getNoteBounds (kept).getCentre());
-    EXPECT_TRUE (p.pins.empty());
+    EXPECT_TRUE (p.getPins().empty());
     EXPECT_EQ (pinnedIndex(), -1);
 
     // The kept-notes chip clears them all.
     clickAt (e.pianoRoll, e.pianoRoll.getNoteBounds (0).getCentre());
-    ASSERT_EQ (p.pins.size(), 1u);
+    ASSERT_EQ (p.getPins().size(), 1u);
     clickAt (e.pianoRoll, e.pianoRoll.getClearChipBounds().getCentre());
-    EXPECT_TRUE (p.pins.empty());
+    EXPECT_TRUE (p.getPins().empty());
     EXPECT_EQ (pinnedIndex(), -1);
 }
 
@@ -112,7 +112,7 @@ EDITOR_TEST (EditorActions, SaveTheRollPickItFromTheListAndRemoveIt)
     EditorHarness h;
     auto& p = h.processor;
     auto& e = h.ed();
-    auto& store = p.rollStore;
+    auto& store = p.getRollStore();
 
     const auto savedSettings = p.readSettings();
     click (e.saveButton);
@@ -131,7 +131,7 @@ EDITOR_TEST (EditorActions, SaveTheRollPickItFromTheListAndRemoveIt)
     click (e.rollButton);
     pumpMessages (50);
     EXPECT_FALSE (e.saveButton.lit);
-    const auto rolledSeed = p.seed.load();
+    const auto rolledSeed = p.getSeed();
     const auto historyBefore = store.history.size();
 
     click (e.savedRollsButton);
@@ -142,14 +142,14 @@ EDITOR_TEST (EditorActions, SaveTheRollPickItFromTheListAndRemoveIt)
     // Pick: the left part of the row.
     clickAt (*rows[0], { 30.0f, (float) rows[0]->getHeight() * 0.5f });
     EXPECT_FALSE (e.rollBank->isVisible());
-    EXPECT_EQ (p.seed.load(), savedSettings.seed);
+    EXPECT_EQ (p.getSeed(), savedSettings.seed);
     EXPECT_EQ (p.readSettings(), savedSettings);
     EXPECT_EQ (store.history.size(), historyBefore + 1);
     pumpMessages (50);
     EXPECT_TRUE (e.saveButton.lit);
 
     click (e.previousButton);
-    EXPECT_EQ (p.seed.load(), rolledSeed);
+    EXPECT_EQ (p.getSeed(), rolledSeed);
 
     // Remove: the star at the row's right end.
     click (e.savedRollsButton);
@@ -249,23 +249,23 @@ EDITOR_TEST (EditorActions, SettingsPanelSwitchesThemeSizeAndTooltips)
     EXPECT_TRUE (panel.lightButton.getToggleState());
 
     click (panel.darkButton);
-    EXPECT_TRUE (p.darkMode);
+    EXPECT_TRUE (p.isDarkMode());
     EXPECT_TRUE (krv::darkTheme);
     EXPECT_TRUE (panel.darkButton.getToggleState());
     EXPECT_EQ (e.knobs[0]->caption.findColour (juce::Label::textColourId), juce::Colour (0xffb4ae9f));
 
     click (panel.lightButton);
-    EXPECT_FALSE (p.darkMode);
+    EXPECT_FALSE (p.isDarkMode());
     EXPECT_FALSE (krv::darkTheme);
     EXPECT_EQ (e.knobs[0]->caption.findColour (juce::Label::textColourId), juce::Colour (0xff656054));
 
     click (*panel.sizeButtons[2]);
-    EXPECT_FLOAT_EQ (p.panelScale, 1.25f);
+    EXPECT_FLOAT_EQ (p.getPanelScale(), 1.25f);
     EXPECT_EQ (e.getBounds().getWidth(), 950);
     EXPECT_EQ (e.getBounds().getHeight(), 840);
 
     click (*panel.sizeButtons[0]);
-    EXPECT_FLOAT_EQ (p.panelScale, 0.75f);
+    EXPECT_FLOAT_EQ (p.getPanelScale(), 0.75f);
     EXPECT_EQ (e.getWidth(), 570);
     EXPECT_EQ (e.getHeight(), 504);
 
@@ -275,7 +275,7 @@ EDITOR_TEST (EditorActions, SettingsPanelSwitchesThemeSizeAndTooltips)
     // Tooltips off: every control keeps its text but the window shows none.
     EXPECT_TRUE (e.tooltipWindow.showTips);
     click (panel.tooltipsOffButton);
-    EXPECT_FALSE (p.tooltipsEnabled);
+    EXPECT_FALSE (p.areTooltipsEnabled());
     EXPECT_FALSE (e.tooltipWindow.showTips);
     EXPECT_TRUE (e.tooltipWindow.getTipFor (e.rollButton).isEmpty());
     EXPECT_TRUE (e.rollButton.getTooltip().isNotEmpty());
@@ -284,12 +284,12 @@ EDITOR_TEST (EditorActions, SettingsPanelSwitchesThemeSizeAndTooltips)
     EXPECT_FALSE (panel.tooltipsOnButton.getToggleState());
 
     click (panel.tooltipsOnButton);
-    EXPECT_TRUE (p.tooltipsEnabled);
+    EXPECT_TRUE (p.areTooltipsEnabled());
     EXPECT_TRUE (e.tooltipWindow.showTips);
 
     // A scale from anywhere else is limited before it is stored.
     panel.onPanelScaleChange (2.0f);
-    EXPECT_FLOAT_EQ (p.panelScale, 1.25f);
+    EXPECT_FLOAT_EQ (p.getPanelScale(), 1.25f);
     EXPECT_EQ (e.getWidth(), 950);
     panel.onPanelScaleChange (1.0f);
 
@@ -302,9 +302,9 @@ EDITOR_TEST (EditorActions, SettingsPanelSwitchesThemeSizeAndTooltips)
     EXPECT_TRUE (panel.octaveButtons[2]->getToggleState());
 
     click (panel.displayTab);
-    const auto follow = p.followProject.load();
+    const auto follow = p.isFollowingProject();
     click (panel.followProjectButton);
-    EXPECT_EQ (p.followProject.load(), ! follow);
+    EXPECT_EQ (p.isFollowingProject(), ! follow);
     EXPECT_EQ (e.followButton.lit, ! follow);
    #else
     EXPECT_FALSE (panel.midiTab.isShowing());
@@ -323,53 +323,56 @@ EDITOR_TEST (EditorActions, SettingsPanelSwitchesThemeSizeAndTooltips)
 #if ZABO_STANDALONE_BUILD
 EDITOR_TEST (EditorActions, PreviewDrumsFollowMuteAndTheSpaceKey)
 {
-    EditorHarness h;
+    // The preview's state comes from an engine that reports what the test sets.
+    auto engine = std::make_unique<ReportingEngine>();
+    auto& reporter = *engine;
+    EditorHarness h (true, std::move (engine));
     auto& p = h.processor;
     auto& e = h.ed();
     ASSERT_TRUE (e.hasKeyboardFocus (false));
 
-    EXPECT_FALSE (p.previewPlayRequest.load());
+    EXPECT_FALSE (p.isPreviewRequested());
     click (e.previewButton);
-    EXPECT_TRUE (p.previewPlayRequest.load());
+    EXPECT_TRUE (p.isPreviewRequested());
     click (e.previewButton);
-    EXPECT_FALSE (p.previewPlayRequest.load());
+    EXPECT_FALSE (p.isPreviewRequested());
 
     // Space toggles the preview, Shift+Space too; Ctrl and Alt leave it to the window.
     EXPECT_TRUE (pressKey (e, juce::KeyPress (juce::KeyPress::spaceKey, {}, ' ')));
-    EXPECT_TRUE (p.previewPlayRequest.load());
+    EXPECT_TRUE (p.isPreviewRequested());
     EXPECT_TRUE (pressKey (e, juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, ' ')));
-    EXPECT_FALSE (p.previewPlayRequest.load());
+    EXPECT_FALSE (p.isPreviewRequested());
     EXPECT_FALSE (pressKey (e, juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::ctrlModifier, ' ')));
     EXPECT_FALSE (pressKey (e, juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::altModifier, ' ')));
-    EXPECT_FALSE (p.previewPlayRequest.load());
+    EXPECT_FALSE (p.isPreviewRequested());
     EXPECT_FALSE (pressKey (e, juce::KeyPress ('a', {}, 'a')));
 
     // The button shows what the audio thread reports.
-    p.previewRunning = true;
+    reportPlayback (p, reporter, false, true, 0.0f);
     ASSERT_TRUE (pumpUntil ([&] { return e.previewButton.getButtonText() == "STOP"; }, 500));
     EXPECT_TRUE (e.previewButton.getToggleState());
-    p.playheadFraction = 0.5f;
+    reportPlayback (p, reporter, false, true, 0.5f);
     ASSERT_TRUE (pumpUntil ([&] { return e.pianoRoll.getPlayhead() == 0.5f; }, 500));
-    p.previewRunning = false;
+    reportPlayback (p, reporter, false, false, 0.5f);
     ASSERT_TRUE (pumpUntil ([&] { return e.previewButton.getButtonText() == "PREVIEW"; }, 500));
     EXPECT_LT (e.pianoRoll.getPlayhead(), 0.0f);
 
     click (e.drumsButton);
-    EXPECT_TRUE (p.drumsEnabled.load());
+    EXPECT_TRUE (p.areDrumsEnabled());
     click (e.drumsButton);
-    EXPECT_FALSE (p.drumsEnabled.load());
+    EXPECT_FALSE (p.areDrumsEnabled());
 
-    const auto follow = p.followProject.load();
+    const auto follow = p.isFollowingProject();
     EXPECT_EQ (e.followButton.lit, follow);
     click (e.followButton);
-    EXPECT_EQ (p.followProject.load(), ! follow);
+    EXPECT_EQ (p.isFollowingProject(), ! follow);
     EXPECT_EQ (e.followButton.lit, ! follow);
 
     click (e.muteButton);
-    EXPECT_TRUE (p.muted.load());
+    EXPECT_TRUE (p.isMuted());
     EXPECT_TRUE (e.muteButton.lit);
     click (e.muteButton);
-    EXPECT_FALSE (p.muted.load());
+    EXPECT_FALSE (p.isMuted());
 
     // Flags written elsewhere show within a timer tick.
     p.setDrumsEnabled (true);
@@ -380,7 +383,11 @@ EDITOR_TEST (EditorActions, PreviewDrumsFollowMuteAndTheSpaceKey)
 #else
 EDITOR_TEST (EditorActions, PlugInLeavesEveryKeyToTheHostAndShowsTheHostState)
 {
-    EditorHarness h;
+    // The host's transport and the play head come through a block of an engine that reports
+    // what the test sets.
+    auto engine = std::make_unique<ReportingEngine>();
+    auto& reporter = *engine;
+    EditorHarness h (true, std::move (engine));
     auto& p = h.processor;
     auto& e = h.ed();
 
@@ -388,11 +395,10 @@ EDITOR_TEST (EditorActions, PlugInLeavesEveryKeyToTheHostAndShowsTheHostState)
     EXPECT_FALSE (e.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, {}, ' ')));
 
     EXPECT_FALSE (e.hostPlayingShown);
-    p.playheadFraction = 0.25f;
-    p.hostPlaying = true;
+    reportPlayback (p, reporter, true, false, 0.25f);
     ASSERT_TRUE (pumpUntil ([&] { return e.hostPlayingShown; }, 500));
     EXPECT_FLOAT_EQ (e.pianoRoll.getPlayhead(), 0.25f);
-    p.hostPlaying = false;
+    reportPlayback (p, reporter, false, false, 0.25f);
     ASSERT_TRUE (pumpUntil ([&] { return ! e.hostPlayingShown; }, 500));
     EXPECT_LT (e.pianoRoll.getPlayhead(), 0.0f);
 }
@@ -407,8 +413,8 @@ EDITOR_TEST (EditorActions, ThemeSwitchInOneEditorPaintsEveryEditorOfTheProcess)
 
     a.ed().settingsPanel->onDarkModeChange (true);
     EXPECT_TRUE (krv::darkTheme);
-    EXPECT_TRUE (a.processor.darkMode);
-    EXPECT_FALSE (b.processor.darkMode);
+    EXPECT_TRUE (a.processor.isDarkMode());
+    EXPECT_FALSE (b.processor.isDarkMode());
 
     // b's own change messages do not switch the process back.
     b.processor.regenerate();
@@ -424,9 +430,9 @@ EDITOR_TEST (EditorActions, StateRestoredWhileOpenShowsItsThemeAndPanelSize)
     juce::MemoryBlock chunk;
     {
         ZaboAudioProcessor source;
-        source.darkMode = true;
-        source.panelScale = 1.25f;
-        source.tooltipsEnabled = false;
+        source.setDarkMode (true);
+        source.setPanelScale (1.25f);
+        source.setTooltipsEnabled (false);
         source.getStateInformation (chunk);
     }
 
@@ -449,16 +455,16 @@ EDITOR_TEST (EditorActions, StateRestoredWhileOpenShowsItsThemeAndPanelSize)
 EDITOR_TEST (EditorActions, RollStoreCallbackEndsWithTheEditor)
 {
     EditorHarness h;
-    EXPECT_NE (h.processor.rollStore.onChange, nullptr);
+    EXPECT_NE (h.processor.getRollStore().onChange, nullptr);
     h.editor = nullptr;
-    EXPECT_EQ (h.processor.rollStore.onChange, nullptr);
+    EXPECT_EQ (h.processor.getRollStore().onChange, nullptr);
 
     // A change of the saved list with no editor open is harmless.
-    EXPECT_TRUE (h.processor.rollStore.addSaved (h.processor.readSettings()));
+    EXPECT_TRUE (h.processor.getRollStore().addSaved (h.processor.readSettings()));
 
     // The next editor takes the callback over.
     h.editor.reset (dynamic_cast<ZaboAudioProcessorEditor*> (h.processor.createEditor()));
-    EXPECT_NE (h.processor.rollStore.onChange, nullptr);
+    EXPECT_NE (h.processor.getRollStore().onChange, nullptr);
     EXPECT_TRUE (h.editor->saveButton.lit);
 }
 

@@ -77,7 +77,7 @@ EDITOR_TEST (EditorDrop, ADroppedFileBecomesTheSourceAndTheForgetButtonEndsIt)
     e.filesDropped (files, 10, 10);
     EXPECT_FALSE (e.dropHighlight);
     ASSERT_TRUE (p.hasMidiSource());
-    EXPECT_EQ (p.styleModel.sourceName, "My Bassline");
+    EXPECT_EQ (p.getStyleModel().sourceName, "My Bassline");
     EXPECT_EQ (choiceIndex (p, "bars"), 0);
 
     // Source mode: the vary row appears and the roll gets shorter.
@@ -143,7 +143,7 @@ EDITOR_TEST (EditorDrop, ALargeFileIsReadWithoutHoldingTheWindow)
     h.ed().filesDropped ({ midi.getFullPathName() }, 0, 0);
     EXPECT_FALSE (p.hasMidiSource()) << "read on the message thread";
     ASSERT_TRUE (pumpUntil ([&] { return p.hasMidiSource(); }, 5000));
-    EXPECT_EQ (p.styleModel.sourceName, "Whole Song");
+    EXPECT_EQ (p.getStyleModel().sourceName, "Whole Song");
     EXPECT_TRUE (h.ed().varySlider.isVisible());
 
     p.clearMidiSource();
@@ -206,7 +206,7 @@ EDITOR_TEST (EditorSeed, TypingASeedIntoTheCard)
         clickAt (e.seedHitArea, { 40.0f, 12.0f });
         EXPECT_TRUE (e.seedEditor.isVisible());
         EXPECT_TRUE (e.seedEditor.hasKeyboardFocus (false));
-        EXPECT_EQ (e.seedEditor.getText(), juce::String (p.seed.load()));
+        EXPECT_EQ (e.seedEditor.getText(), juce::String (p.getSeed()));
         EXPECT_EQ (e.seedEditor.getHighlightedRegion().getLength(), e.seedEditor.getText().length());
         typeText (e, text);
         pressKey (e, finish);
@@ -215,29 +215,29 @@ EDITOR_TEST (EditorSeed, TypingASeedIntoTheCard)
         EXPECT_TRUE (e.hasKeyboardFocus (false));
     };
 
-    const auto historyBefore = p.rollStore.history.size();
+    const auto historyBefore = p.getRollStore().history.size();
     typeSeed ("4242", juce::KeyPress (juce::KeyPress::returnKey));
-    EXPECT_EQ (p.seed.load(), 4242);
+    EXPECT_EQ (p.getSeed(), 4242);
     EXPECT_EQ (p.getCurrentPattern().seed, 4242);
-    EXPECT_EQ (p.rollStore.history.size(), historyBefore + 1);
+    EXPECT_EQ (p.getRollStore().history.size(), historyBefore + 1);
     pumpMessages (50);
     EXPECT_EQ (e.pianoRoll.getPattern().seed, 4242);
 
     // The same number again changes nothing and adds nothing.
     typeSeed ("4242", juce::KeyPress (juce::KeyPress::returnKey));
-    EXPECT_EQ (p.rollStore.history.size(), historyBefore + 1);
+    EXPECT_EQ (p.getRollStore().history.size(), historyBefore + 1);
 
     // Zeros give seed 1; more than six digits cannot be typed.
     typeSeed ("000000", juce::KeyPress (juce::KeyPress::returnKey));
-    EXPECT_EQ (p.seed.load(), 1);
+    EXPECT_EQ (p.getSeed(), 1);
     typeSeed ("1234567", juce::KeyPress (juce::KeyPress::returnKey));
-    EXPECT_EQ (p.seed.load(), 123456);
+    EXPECT_EQ (p.getSeed(), 123456);
     typeSeed ("12ab3", juce::KeyPress (juce::KeyPress::returnKey));
-    EXPECT_EQ (p.seed.load(), 123);
+    EXPECT_EQ (p.getSeed(), 123);
 
     // Escape discards.
     typeSeed ("777", juce::KeyPress (juce::KeyPress::escapeKey));
-    EXPECT_EQ (p.seed.load(), 123);
+    EXPECT_EQ (p.getSeed(), 123);
 
     // A press on the card released outside it opens nothing.
     dragFromTo (e.seedHitArea, { 40.0f, 12.0f }, { 40.0f, 80.0f });
@@ -248,7 +248,7 @@ EDITOR_TEST (EditorSeed, TypingASeedIntoTheCard)
     typeText (e, "55");
     clickAt (e.content, { 10.0f, 650.0f });
     ASSERT_TRUE (pumpUntil ([&] { return ! e.seedEditor.isVisible(); }, 1000));
-    EXPECT_EQ (p.seed.load(), 123);
+    EXPECT_EQ (p.getSeed(), 123);
 
     // The field's focus loss comes as a posted message. One that arrives after the field was
     // closed and opened again (and holds the focus) leaves the new field open.

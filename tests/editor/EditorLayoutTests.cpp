@@ -146,8 +146,8 @@ EDITOR_TEST (EditorLayout, EveryChildSitsAtItsPlaceAtEachSizeInBothThemes)
         {
             const auto context = juce::String (buildName()) + " scale " + juce::String (size.scale) + (dark ? " dark" : " light");
             EditorHarness h (false);
-            h.processor.panelScale = size.scale;
-            h.processor.darkMode = dark;
+            h.processor.setPanelScale (size.scale);
+            h.processor.setDarkMode (dark);
             h.editor.reset();
             h.editor.reset (dynamic_cast<ZaboAudioProcessorEditor*> (h.processor.createEditor()));
             ASSERT_NE (h.editor, nullptr);
@@ -204,7 +204,7 @@ EDITOR_TEST (EditorLayout, StoredPanelScalesAreLimitedToTheOfferedRange)
         EXPECT_EQ (editorBoundsForScale (c.stored), juce::Rectangle<int> (c.width, c.height)) << c.stored;
 
         EditorHarness h (false);
-        h.processor.panelScale = c.stored;
+        h.processor.setPanelScale (c.stored);
         h.editor.reset();
         h.editor.reset (dynamic_cast<ZaboAudioProcessorEditor*> (h.processor.createEditor()));
         EXPECT_EQ (h.editor->getWidth(), c.width) << c.stored;

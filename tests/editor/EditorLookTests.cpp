@@ -259,7 +259,7 @@ EDITOR_TEST (EditorLook, SpaceWorksAsSoonAsTheWindowShows)
     // The standalone's window: a top-level window (which, as JUCE's do, takes the keyboard focus
     // itself when the system gives it the focus) with an options button of its own above the
     // editor, shown after the editor joined it, then given the focus by the window manager.
-    ZaboAudioProcessor processor;
+    ZaboPlugin processor;
     std::unique_ptr<ZaboAudioProcessorEditor> editor (dynamic_cast<ZaboAudioProcessorEditor*> (processor.createEditor()));
     ASSERT_NE (editor, nullptr);
 
@@ -285,9 +285,9 @@ EDITOR_TEST (EditorLook, SpaceWorksAsSoonAsTheWindowShows)
     ASSERT_TRUE (pumpUntil ([&] { if (! peer->isFocused()) peer->grabFocus(); return peer->isFocused(); }, 3000));
     ASSERT_TRUE (pumpUntil ([&] { return editor->hasKeyboardFocus (false); }, 1000));
 
-    EXPECT_FALSE (processor.previewPlayRequest.load());
+    EXPECT_FALSE (processor.isPreviewRequested());
     EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey, {}, ' ')));
-    EXPECT_TRUE (processor.previewPlayRequest.load());
+    EXPECT_TRUE (processor.isPreviewRequested());
 
     // The system's focus may arrive after the editor already took it (as the standalone shows
     // its window): JUCE hands it to the window itself again, and the editor takes it back.
@@ -295,7 +295,7 @@ EDITOR_TEST (EditorLook, SpaceWorksAsSoonAsTheWindowShows)
     window.grabKeyboardFocus();
     ASSERT_TRUE (pumpUntil ([&] { return editor->hasKeyboardFocus (false); }, 1000));
     EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey, {}, ' ')));
-    EXPECT_FALSE (processor.previewPlayRequest.load());
+    EXPECT_FALSE (processor.isPreviewRequested());
 
     // Focus on another control of its window is left where the user put it: told of it, the
     // editor does not take it (only the window itself gives the focus up to the editor). The

@@ -39,12 +39,12 @@ bool areaHoldsColour (const juce::Image& image, juce::Rectangle<int> area, juce:
 /** A processor's editor made with the given size and theme, not on the desktop (no hover). */
 struct ShotHarness : EditorHarness
 {
-    ShotHarness (float scale, bool dark) : EditorHarness (false)
+    ShotHarness (float scale, bool dark, std::unique_ptr<PlaybackEngine> engine = nullptr)
+        : EditorHarness (false, std::move (engine))
     {
-        processor.panelScale = scale;
-        processor.darkMode = dark;
-        editor.reset();
-        editor.reset (dynamic_cast<ZaboAudioProcessorEditor*> (processor.createEditor()));
+        processor.setPanelScale (scale);
+        processor.setDarkMode (dark);
+        makeEditor();
     }
 };
 
@@ -117,7 +117,7 @@ EDITOR_TEST (EditorScreenshots, OverlaysAndModes)
         auto roll = h.processor.readSettings();
         roll.seed = 1000 + i;
         roll.genre = i == 1 ? "ukgarage" : "techhouse";
-        h.processor.rollStore.addSaved (roll);
+        h.processor.getRollStore().addSaved (roll);
     }
 
     e.savedRollsButton.triggerClick();
@@ -187,14 +187,16 @@ EDITOR_TEST (EditorScreenshots, SourceModeAndSeedEntry)
 #if ! ZABO_STANDALONE_BUILD
 EDITOR_TEST (EditorScreenshots, HostStatusCard)
 {
-    ShotHarness h (1.0f, false);
-    h.processor.hostPlaying = true;
+    auto engine = std::make_unique<ReportingEngine>();
+    auto& reporter = *engine;
+    ShotHarness h (1.0f, false, std::move (engine));
+    reportPlayback (h.processor, reporter, true, false, 0.0f);
     pumpUntil ([&] { return h.ed().hostPlayingShown; }, 500);
     auto image = screenshot (h.ed(), "host-playing");
     EXPECT_EQ (hex (panelPixel (image, 1.0f, 360.0f, 342.0f)), hex (accent));
     EXPECT_EQ (hex (panelPixel (image, 1.0f, 550.0f, 330.0f)), hex (cardFill));
 
-    h.processor.hostPlaying = false;
+    reportPlayback (h.processor, reporter, false, false, 0.0f);
     pumpUntil ([&] { return ! h.ed().hostPlayingShown; }, 500);
     image = screenshot (h.ed(), "host-stopped");
     EXPECT_NE (hex (panelPixel (image, 1.0f, 360.0f, 342.0f)), hex (accent));
@@ -202,9 +204,10 @@ EDITOR_TEST (EditorScreenshots, HostStatusCard)
 #else
 EDITOR_TEST (EditorScreenshots, PreviewRunning)
 {
-    ShotHarness h (1.0f, true);
-    h.processor.previewRunning = true;
-    h.processor.playheadFraction = 0.3f;
+    auto engine = std::make_unique<ReportingEngine>();
+    auto& reporter = *engine;
+    ShotHarness h (1.0f, true, std::move (engine));
+    reportPlayback (h.processor, reporter, false, true, 0.3f);
     h.processor.setDrumsEnabled (true);
     pumpUntil ([&] { return h.ed().previewButton.getButtonText() == "STOP" && h.ed().drumsButton.getToggleState(); }, 500);
     screenshot (h.ed(), "preview-running");

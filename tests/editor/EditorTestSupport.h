@@ -8,9 +8,11 @@
 
 #include "processor/ZaboAudioProcessor.h"
 #include "support/MessagePump.h"
+#include "support/ReportingEngine.h"
 #include "support/TestMidiFiles.h"
 #include "ui/KRVLookAndFeel.h"
 #include "ui/ZaboAudioProcessorEditor.h"
+#include "ui/ZaboPlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +32,17 @@ constexpr bool standaloneBuild = ZABO_STANDALONE_BUILD != 0;
 #endif
 inline const char* buildName()   { return standaloneBuild ? "standalone" : "plugin"; }
 
-/** A processor and its editor on the desktop, focused. The editor goes first when it ends. */
+/** A processor and its editor on the desktop, focused. The editor goes first when it ends.
+    The processor is the one the program assembles (this build's engine, the editor it creates),
+    or, given an engine, a processor playing through that engine with the editor made for it. */
 struct EditorHarness
 {
-    explicit EditorHarness (bool show = true)
+    explicit EditorHarness (bool show = true, std::unique_ptr<PlaybackEngine> engine = nullptr)
+        : ownedProcessor (engine != nullptr ? std::make_unique<ZaboAudioProcessor> (std::move (engine))
+                                            : std::make_unique<ZaboPlugin>()),
+          processor (*ownedProcessor)
     {
-        editor.reset (dynamic_cast<ZaboAudioProcessorEditor*> (processor.createEditor()));
+        makeEditor();
 
         if (editor != nullptr && show)
         {
@@ -80,7 +87,19 @@ struct EditorHarness
 
     ZaboAudioProcessorEditor& ed()   { return *editor; }
 
-    ZaboAudioProcessor processor;
+    /** A new editor in place of the old one (not on the desktop). */
+    void makeEditor()
+    {
+        editor.reset();
+
+        if (processor.hasEditor())
+            editor.reset (dynamic_cast<ZaboAudioProcessorEditor*> (processor.createEditor()));
+        else
+            editor = std::make_unique<ZaboAudioProcessorEditor> (processor);
+    }
+
+    std::unique_ptr<ZaboAudioProcessor> ownedProcessor;
+    ZaboAudioProcessor& processor;
     std::unique_ptr<ZaboAudioProcessorEditor> editor;
 };
 

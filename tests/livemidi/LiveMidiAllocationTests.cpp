@@ -96,7 +96,7 @@ TEST (LiveMidiAllocations, NoBlockAllocates)
         { "restart",            [&] { return host.countedBlock (512, true, 0.0); } },
         { "bypass",             [&] { return host.countedBlock (512, true, host.ppq(), true); } },
         { "zero samples",       [&] { return host.countedBlock (0, true, host.ppq()); } },
-        { "new line",           [&] { host.processor.setSeed (host.processor.seed.load() % 999999 + 1); host.pump();
+        { "new line",           [&] { host.processor.setSeed (host.processor.getSeed() % 999999 + 1); host.pump();
                                       return host.countedBlock (512, true, host.ppq()); } },
     };
 

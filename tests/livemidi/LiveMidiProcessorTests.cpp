@@ -31,7 +31,7 @@ TEST (LiveMidiProcessor, PlaysTheLineInTimeAtEveryRateAndTempo)
         const auto got = host.play (total, c.block);
         EXPECT_TRUE (sameEvents (got, expectedFromStart (line, host.ticksPerSample(), total, c.block)))
             << describe (got);
-        EXPECT_EQ (host.processor.hostPlaying.load(), true);
+        EXPECT_EQ (host.processor.isHostPlaying(), true);
     }
 }
 
@@ -59,7 +59,7 @@ TEST (LiveMidiProcessor, TransportChangesEndSoundingNotes)
             case Action::stop:          got = host.block (500, false, 0.0); break;
             case Action::jumpBack:      got = host.block (500, true, 0.0); break;
             case Action::smallStepBack: got = host.block (500, true, host.ppq() - 0.5 / host.samplesPerQuarter()); break;
-            case Action::newLine:       host.processor.setSeed (host.processor.seed.load() == 1 ? 2 : 1);
+            case Action::newLine:       host.processor.setSeed (host.processor.getSeed() == 1 ? 2 : 1);
                                         host.pump();
                                         got = host.block (500, true, host.ppq()); break;
             case Action::bypass:        got = host.bypassedBlock (500); break;
@@ -85,7 +85,7 @@ TEST (LiveMidiProcessor, TransportChangesEndSoundingNotes)
         if (c.action == Action::stop || c.action == Action::bypass)
         {
             EXPECT_EQ (got.size(), held.size()) << describe (got);
-            EXPECT_FALSE (host.processor.hostPlaying.load());
+            EXPECT_FALSE (host.processor.isHostPlaying());
             EXPECT_TRUE (host.heldPitches().empty());
         }
 

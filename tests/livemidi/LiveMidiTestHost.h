@@ -3,6 +3,7 @@
 // A tiny host for the plug-in build's processor: a play head it moves block by block, and the
 // MIDI events that come back, with the events the published line should produce.
 
+#include "livemidi/LiveMidiEngine.h"
 #include "processor/SortAndTrimNotes.h"
 #include "processor/ZaboAudioProcessor.h"
 #include "support/MessagePump.h"
@@ -79,11 +80,9 @@ inline std::vector<Ev> expectedFromStart (const Pattern& line, double ticksPerSa
 class LiveHost : public juce::AudioPlayHead
 {
 public:
-    LiveHost (double rate, std::optional<double> bpmToReport) : sampleRate (rate), bpm (bpmToReport)
+    LiveHost (double rate, std::optional<double> bpmToReport)
+        : LiveHost (rate, bpmToReport, std::make_unique<LiveMidiEngine>())
     {
-        processor.setPlayHead (this);
-        processor.prepareToPlay (sampleRate, 512);
-        pump();
     }
 
     ~LiveHost() override { processor.setPlayHead (nullptr); }
@@ -132,7 +131,7 @@ public:
     {
         std::vector<int> held;
         for (int p = 0; p < 128; ++p)
-            if (processor.liveMidiState.heldNotes[p])
+            if (engine.liveMidiState.heldNotes[p])
                 held.push_back (p);
         return held;
     }
@@ -205,6 +204,7 @@ public:
         return all;
     }
 
+    LiveMidiEngine& engine;         // the processor's, kept to look inside
     ZaboAudioProcessor processor;
     double sampleRate;
     std::optional<double> bpm;
@@ -212,6 +212,15 @@ public:
     double position = 0.0;
     int64_t songSample = 0;
     float lastAudioMagnitude = 0.0f;
+
+private:
+    LiveHost (double rate, std::optional<double> bpmToReport, std::unique_ptr<LiveMidiEngine> ownEngine)
+        : engine (*ownEngine), processor (std::move (ownEngine)), sampleRate (rate), bpm (bpmToReport)
+    {
+        processor.setPlayHead (this);
+        processor.prepareToPlay (sampleRate, 512);
+        pump();
+    }
 };
 
 } // namespace zabo::test

@@ -91,8 +91,8 @@ TEST (PreviewRealTime, ProcessBlockNeverAllocates)
     const auto step = [&] (const char* what, int blocks)
     {
         EXPECT_EQ (countedBlocks (rig, buffer, blocks), 0) << what;
-        EXPECT_EQ (rig.proc.noteEvents.capacity(), 256u) << what;
-        EXPECT_EQ (rig.proc.drumEvents.capacity(), 64u) << what;
+        EXPECT_EQ (rig.engine.noteEvents.capacity(), 256u) << what;
+        EXPECT_EQ (rig.engine.drumEvents.capacity(), 64u) << what;
     };
 
     head.playing = true;

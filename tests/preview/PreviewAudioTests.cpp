@@ -186,7 +186,7 @@ TEST (PreviewAudio, WhatEndsASoundingNoteEndsItsSound)
         for (int i = c.silentAfter; i < (int) after.size(); ++i)
             ASSERT_EQ (after[(size_t) i], 0.0f) << "sample " << i << " after";
 
-        EXPECT_EQ (rig.proc.previewRunning.load(), c.action != stopPreview);
+        EXPECT_EQ (rig.proc.isPreviewRunning(), c.action != stopPreview);
     }
 }
 
@@ -297,7 +297,7 @@ TEST (PreviewAudio, DrumsHitOnTheirStepsAtAnySwing)
     {
         SCOPED_TRACE (DrumGroove::voiceName (c.voice) + " swing " + juce::String (c.swing));
         PreviewRig rig (44100.0, 512, line (1, { note (0, 240, 36) }));
-        auto& groove = rig.proc.drumGroove;
+        auto& groove = rig.engine.drumGroove;
         const auto oneShot = groove.voices[c.voice].samples;
         ASSERT_GT (oneShot.getNumSamples(), 1000);
         EXPECT_NEAR (oneShot.getMagnitude (0, 0, oneShot.getNumSamples()), 1.0f, 1e-6f);   // peak-normalised
@@ -388,7 +388,7 @@ TEST (PreviewTransport, PlayRequestFollowsTheHostAndTheUser)
                 rig.proc.togglePreview();
 
             rig.render (512);
-            EXPECT_EQ (rig.proc.previewRunning.load(), c.steps[i].running) << "block " << i;
+            EXPECT_EQ (rig.proc.isPreviewRunning(), c.steps[i].running) << "block " << i;
         }
 
         rig.proc.setPlayHead (nullptr);
@@ -423,19 +423,19 @@ TEST (PreviewTransport, TempoAndPlayheadComeFromTheHostWhenItHasThem)
 
         rig.render (512);
 
-        EXPECT_EQ (rig.proc.hostBpm.load(), c.storedBpm);
-        EXPECT_EQ (rig.proc.previewSequencer.tempo, c.usedBpm);
-        EXPECT_TRUE (rig.proc.previewRunning.load());
+        EXPECT_EQ (rig.proc.getHostBpm(), c.storedBpm);
+        EXPECT_EQ (rig.engine.previewSequencer.tempo, c.usedBpm);
+        EXPECT_TRUE (rig.proc.isPreviewRunning());
         const auto expected = ((c.follow ? 1920.0 : 0.0) + 512.0 * c.usedBpm / 60.0 * 960.0 / 44100.0) / 3840.0;
-        EXPECT_NEAR (rig.proc.playheadFraction.load(), expected, 1e-6);
+        EXPECT_NEAR (rig.proc.getPlayheadFraction(), expected, 1e-6);
 
         // Following, the next block joins on without a relocation: the held note is not cut.
         if (c.follow)
         {
             head.ppq += 512.0 * c.usedBpm / 60.0 / 44100.0;
             rig.render (512);
-            EXPECT_TRUE (rig.proc.previewSequencer.locked);
-            EXPECT_NEAR (rig.proc.playheadFraction.load(), expected + 512.0 * c.usedBpm / 60.0 * 960.0 / 44100.0 / 3840.0, 1e-6);
+            EXPECT_TRUE (rig.engine.previewSequencer.locked);
+            EXPECT_NEAR (rig.proc.getPlayheadFraction(), expected + 512.0 * c.usedBpm / 60.0 * 960.0 / 44100.0 / 3840.0, 1e-6);
         }
 
         rig.proc.setPlayHead (nullptr);
@@ -461,20 +461,20 @@ TEST (PreviewTransport, MuteGainMovesAFullFadeIn5Milliseconds)
         for (size_t i = 0; i < c.down.size(); ++i)
         {
             rig.render (c.block);
-            EXPECT_NEAR (rig.proc.muteGain, c.down[i], 1e-5f) << c.rate << "/" << c.block << " block " << i;
+            EXPECT_NEAR (rig.engine.muteGain, c.down[i], 1e-5f) << c.rate << "/" << c.block << " block " << i;
         }
 
         rig.proc.setMuted (false);
-        auto previous = rig.proc.muteGain;
+        auto previous = rig.engine.muteGain;
 
         for (size_t i = 0; i < c.down.size(); ++i)
         {
             rig.render (c.block);
-            EXPECT_GE (rig.proc.muteGain, previous);
-            previous = rig.proc.muteGain;
+            EXPECT_GE (rig.engine.muteGain, previous);
+            previous = rig.engine.muteGain;
         }
 
-        EXPECT_EQ (rig.proc.muteGain, 1.0f);
+        EXPECT_EQ (rig.engine.muteGain, 1.0f);
     }
 }
 
@@ -541,13 +541,13 @@ TEST (PreviewAudio, BlocksBeforePrepareToPlaySoundAsPreparedAt44100)
 
     const auto renderBoth = [&busy] (bool prepare)
     {
-        ZaboAudioProcessor proc;
+        ZaboAudioProcessor proc (std::make_unique<PreviewEngine>());
 
         if (prepare)
             proc.prepareToPlay (44100.0, 512);
 
         proc.publishPattern (busy);
-        proc.previewPlayRequest.store (true);
+        proc.setPreviewRequested (true);
 
         std::vector<float> out;
         juce::AudioBuffer<float> buffer (2, 512);

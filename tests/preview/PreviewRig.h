@@ -3,6 +3,7 @@
 // A standalone processor driven like an audio device drives it: prepared at a rate, fed blocks,
 // optionally under a fake host play head, playing a line the test publishes.
 
+#include "preview/PreviewEngine.h"
 #include "processor/ZaboAudioProcessor.h"
 #include "PreviewTestLines.h"
 
@@ -43,11 +44,8 @@ public:
 struct PreviewRig
 {
     PreviewRig (double sampleRate, int blockSize, const Pattern& line)
-        : rate (sampleRate), block (blockSize)
+        : PreviewRig (sampleRate, blockSize, line, std::make_unique<PreviewEngine>())
     {
-        proc.setRateAndBufferSizeDetails (rate, block);
-        proc.prepareToPlay (rate, block);
-        proc.publishPattern (line);
     }
 
     /** Sets a parameter to a plain value (a choice index or a float). */
@@ -57,7 +55,7 @@ struct PreviewRig
         p->setValueNotifyingHost (p->convertTo0to1 (value));
     }
 
-    void play() { proc.previewPlayRequest.store (true); }
+    void play() { proc.setPreviewRequested (true); }
 
     /** Renders the next n samples in blocks; returns the left channel. */
     std::vector<float> render (int n)
@@ -78,9 +76,20 @@ struct PreviewRig
         return out;
     }
 
+    /** The engine the processor plays through: its voice, sequencer and event lists. */
+    PreviewEngine& engine;
     ZaboAudioProcessor proc;
     double rate;
     int block;
+
+private:
+    PreviewRig (double sampleRate, int blockSize, const Pattern& line, std::unique_ptr<PreviewEngine> ownEngine)
+        : engine (*ownEngine), proc (std::move (ownEngine)), rate (sampleRate), block (blockSize)
+    {
+        proc.setRateAndBufferSizeDetails (rate, block);
+        proc.prepareToPlay (rate, block);
+        proc.publishPattern (line);
+    }
 };
 
 } // namespace zabo::test

@@ -9,6 +9,7 @@
 #include "support/BareProcessor.h"
 #include "support/MessagePump.h"
 #include "ui/ZaboAudioProcessorEditor.h"
+#include "ui/ZaboPlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +168,7 @@ TEST (AutomationThread, AutomationWithTheEditorOpenTakesNoLockOrAllocationOfOurs
     std::cout << "JUCE's own dispatch: " << baseline.locks << " locks for " << rounds << " rounds of "
               << bare.getParameters().size() << " parameter changes" << std::endl;
 
-    zabo::ZaboAudioProcessor processor;
+    zabo::ZaboPlugin processor;
     processor.prepareToPlay (44100.0, 512);
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     ASSERT_NE (editor, nullptr);

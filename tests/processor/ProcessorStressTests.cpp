@@ -59,14 +59,15 @@ TEST (ProcessorStress, AudioThreadNeverSeesALineChangeUnderIt)
     constexpr int blockSize = 16384;
     constexpr auto runFor = std::chrono::milliseconds (1500);
 
-    ZaboAudioProcessor p;
+    // Built with the engine directly (no editor): the ThreadSanitizer build links no ui.
+    ZaboAudioProcessor p (std::make_unique<test::BuildEngine>());
     RunningPlayHead playHead;
     p.setPlayHead (&playHead);
     p.prepareToPlay (44100.0, blockSize);
    #if ZABO_STANDALONE_BUILD
     p.setFollowProject (false);
     p.setDrumsEnabled (true);
-    p.previewPlayRequest = true;
+    p.setPreviewRequested (true);
    #endif
     test::settle();
 
@@ -138,7 +139,7 @@ TEST (ProcessorStress, AudioThreadNeverSeesALineChangeUnderIt)
                 for (int i = 0; i < 12; ++i)    // a burst: many lines while one block runs
                     p.regenerate();
                 break;
-            case 6: p.pins.clear(); p.regenerate(); break;
+            case 6: p.clearPins(); p.regenerate(); break;
             case 7: test::restore (p, chunk); break;
         }
 

@@ -1,12 +1,21 @@
 #pragma once
 
 // Small helpers shared by the processor tests: state chunks built from XML text, the XML of a
-// chunk, parameter access by id, and counting the change messages of a regenerate.
+// chunk, parameter access by id, counting the change messages of a regenerate, and a processor
+// with this build's engine in view.
 
 #include "processor/ZaboAudioProcessor.h"
 #include "support/MessagePump.h"
 
+#if ZABO_STANDALONE_BUILD
+ #include "preview/PreviewEngine.h"
+#else
+ #include "livemidi/LiveMidiEngine.h"
+#endif
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
 
 namespace zabo::test
 {
@@ -60,6 +69,24 @@ inline void setPlain (ZaboAudioProcessor& p, const char* id, float plainValue)
     auto* parameter = p.apvts.getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }
+
+#if ZABO_STANDALONE_BUILD
+using BuildEngine = PreviewEngine;
+#else
+using BuildEngine = LiveMidiEngine;
+#endif
+
+/** A processor playing through this build's engine, which the test keeps in view to look inside. */
+struct ProcessorWithEngine
+{
+    ProcessorWithEngine() : ProcessorWithEngine (std::make_unique<BuildEngine>()) {}
+
+    BuildEngine& engine;
+    ZaboAudioProcessor processor;
+
+private:
+    explicit ProcessorWithEngine (std::unique_ptr<BuildEngine> own) : engine (*own), processor (std::move (own)) {}
+};
 
 /** Delivers the pending asynchronous regenerate (and anything else queued). */
 inline void settle()

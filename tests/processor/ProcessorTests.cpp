@@ -5,6 +5,7 @@
 #include "processor/ZaboAudioProcessor.h"
 #include "ProcessorTestSupport.h"
 #include "support/TestMidiFiles.h"
+#include "ui/ZaboPlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ namespace
 
     const Pattern& publishedSlot (const ZaboAudioProcessor& p)
     {
-        return p.patternRing[(size_t) p.ringReadIndex.load()];
+        return p.getPatternRing().slot (p.getPatternRing().publishedSlot());
     }
 
     /** A standard MIDI file with one track of notes (start step, length in steps, pitch), 480 ticks per quarter. */
@@ -45,7 +46,7 @@ namespace
 
 TEST (Processor, IdentityOfEachBuild)
 {
-    ZaboAudioProcessor p;
+    ZaboPlugin p;
 
    #if ZABO_STANDALONE_BUILD
     EXPECT_EQ (p.getName(), "ZABO");
@@ -95,38 +96,39 @@ TEST (Processor, BusLayouts)
 
 TEST (Processor, ANewInstanceHasALineAndOneHistoryEntry)
 {
-    ZaboAudioProcessor p;
+    test::ProcessorWithEngine withEngine;
+    auto& p = withEngine.processor;
 
-    EXPECT_GE (p.seed.load(), 1);
-    EXPECT_LE (p.seed.load(), 999999);
+    EXPECT_GE (p.getSeed(), 1);
+    EXPECT_LE (p.getSeed(), 999999);
 
     const auto line = p.getCurrentPattern();
     EXPECT_FALSE (line.notes.empty());
-    EXPECT_EQ (line.seed, p.seed.load());
+    EXPECT_EQ (line.seed, p.getSeed());
     EXPECT_EQ (line.bars, 2);
     EXPECT_EQ (p.getCurrentParams(), p.readGeneratorParams());
 
-    EXPECT_EQ (p.ringReadIndex.load(), 1);
-    EXPECT_EQ (p.ringWriteIndex.load(), 2);
-    EXPECT_EQ (p.patternRing[1], expectedSlot (line));
+    EXPECT_EQ (p.getPatternRing().publishedSlot(), 1);
+    EXPECT_EQ (p.getPatternRing().preferredWriteSlot(), 2);
+    EXPECT_EQ (p.getPatternRing().slot (1), expectedSlot (line));
 
-    ASSERT_EQ (p.rollStore.history.size(), 1u);
-    EXPECT_EQ (p.rollStore.cursor, 0);
-    EXPECT_EQ (p.rollStore.history[0], p.readSettings());
+    ASSERT_EQ (p.getRollStore().history.size(), 1u);
+    EXPECT_EQ (p.getRollStore().cursor, 0);
+    EXPECT_EQ (p.getRollStore().history[0], p.readSettings());
 
    #if ZABO_STANDALONE_BUILD
-    EXPECT_GE (p.noteEvents.capacity(), 256u);
-    EXPECT_GE (p.drumEvents.capacity(), 64u);
-    EXPECT_FALSE (p.drumsEnabled.load());
-    EXPECT_TRUE (p.followProject.load());
-    EXPECT_FALSE (p.muted.load());
-    EXPECT_FALSE (p.previewPlayRequest.load());
-    EXPECT_EQ (p.hostBpm.load(), 126.0);
+    EXPECT_GE (withEngine.engine.noteEvents.capacity(), 256u);
+    EXPECT_GE (withEngine.engine.drumEvents.capacity(), 64u);
+    EXPECT_FALSE (p.areDrumsEnabled());
+    EXPECT_TRUE (p.isFollowingProject());
+    EXPECT_FALSE (p.isMuted());
+    EXPECT_FALSE (p.isPreviewRequested());
+    EXPECT_EQ (p.getHostBpm(), 126.0);
    #else
-    EXPECT_GE (p.liveEvents.capacity(), 256u);
-    EXPECT_EQ (p.newLineCounter.load(), 1);
-    EXPECT_FALSE (p.hostPlaying.load());
-    EXPECT_EQ (p.hostBpm.load(), 126.0);
+    EXPECT_GE (withEngine.engine.liveEvents.capacity(), 256u);
+    EXPECT_EQ (p.getPatternRing().lineCounter(), 1);
+    EXPECT_FALSE (p.isHostPlaying());
+    EXPECT_EQ (p.getHostBpm(), 126.0);
    #endif
 }
 
@@ -198,7 +200,7 @@ TEST (Processor, ParameterChangesRegenerateOnceOnTheMessageThread)
     EXPECT_EQ (publishedSlot (p), expectedSlot (p.getCurrentPattern()));
 
    #if ! ZABO_STANDALONE_BUILD
-    EXPECT_EQ (p.newLineCounter.load(), 2);     // three changes, one regenerate
+    EXPECT_EQ (p.getPatternRing().lineCounter(), 2);     // three changes, one regenerate
    #endif
 }
 
@@ -227,7 +229,7 @@ TEST (Processor, AutomationFromAnotherThreadRegeneratesOnceOnTheMessageThread)
     EXPECT_FLOAT_EQ (p.getCurrentParams().density, 0.75f);
     EXPECT_EQ (p.getCurrentParams().key, 8);
    #if ! ZABO_STANDALONE_BUILD
-    EXPECT_EQ (p.newLineCounter.load(), 2);
+    EXPECT_EQ (p.getPatternRing().lineCounter(), 2);
    #endif
 }
 
@@ -237,7 +239,7 @@ TEST (Processor, SettingsOutsideTheLineDoNotWriteANewLine)
     ZaboAudioProcessor p;
     test::settle();
     ChangeCounter changes (p);
-    const auto index = p.ringReadIndex.load();
+    const auto index = p.getPatternRing().publishedSlot();
 
     struct Case { const char* id; float plain; };
     const Case cases[] = { { "sound", 3 }, { "volume", 0.2f }, { "drumLevel", 0.1f }, { "dragOctave", 1 } };
@@ -247,7 +249,7 @@ TEST (Processor, SettingsOutsideTheLineDoNotWriteANewLine)
         test::setPlain (p, c.id, c.plain);
         test::settle();
         EXPECT_EQ (changes.count, 0) << c.id;
-        EXPECT_EQ (p.ringReadIndex.load(), index) << c.id;
+        EXPECT_EQ (p.getPatternRing().publishedSlot(), index) << c.id;
     }
    #else
     GTEST_SKIP() << "the plug-in build has no such parameters";
@@ -264,13 +266,13 @@ TEST (Processor, SetSeed)
         ZaboAudioProcessor p;
         p.setSeed (c.expected == 1 ? 2 : 1);     // a known seed different from the expected one
         test::settle();
-        const auto historySize = p.rollStore.history.size();
+        const auto historySize = p.getRollStore().history.size();
 
         p.setSeed (c.requested);
-        EXPECT_EQ (p.seed.load(), c.expected) << c.requested;
+        EXPECT_EQ (p.getSeed(), c.expected) << c.requested;
         EXPECT_EQ (p.getCurrentPattern().seed, c.expected) << c.requested;
-        EXPECT_EQ (p.rollStore.history.size(), historySize + 1) << c.requested;
-        EXPECT_EQ (p.rollStore.history.back().seed, c.expected) << c.requested;
+        EXPECT_EQ (p.getRollStore().history.size(), historySize + 1) << c.requested;
+        EXPECT_EQ (p.getRollStore().history.back().seed, c.expected) << c.requested;
     }
 }
 
@@ -280,15 +282,15 @@ TEST (Processor, SetSeedWithTheCurrentSeedChangesNothing)
     p.setSeed (777);
     test::settle();
     ChangeCounter changes (p);
-    const auto history = p.rollStore.history;
-    const auto index = p.ringReadIndex.load();
+    const auto history = p.getRollStore().history;
+    const auto index = p.getPatternRing().publishedSlot();
 
     p.setSeed (777);
     test::settle();
 
     EXPECT_EQ (changes.count, 0);
-    EXPECT_EQ (p.ringReadIndex.load(), index);
-    EXPECT_EQ (p.rollStore.history, history);
+    EXPECT_EQ (p.getPatternRing().publishedSlot(), index);
+    EXPECT_EQ (p.getRollStore().history, history);
 }
 
 TEST (Processor, RollNewSeedStoresTheLineBeforeAndPushesTheNewOne)
@@ -301,12 +303,12 @@ TEST (Processor, RollNewSeedStoresTheLineBeforeAndPushesTheNewOne)
     const auto before = p.readSettings();
     p.rollNewSeed();
 
-    ASSERT_EQ (p.rollStore.history.size(), 2u);
-    EXPECT_EQ (p.rollStore.history[0], before);
-    EXPECT_EQ (p.rollStore.history[1], p.readSettings());
-    EXPECT_EQ (p.getCurrentPattern().seed, p.seed.load());
-    EXPECT_GE (p.seed.load(), 1);
-    EXPECT_LE (p.seed.load(), 999999);
+    ASSERT_EQ (p.getRollStore().history.size(), 2u);
+    EXPECT_EQ (p.getRollStore().history[0], before);
+    EXPECT_EQ (p.getRollStore().history[1], p.readSettings());
+    EXPECT_EQ (p.getCurrentPattern().seed, p.getSeed());
+    EXPECT_GE (p.getSeed(), 1);
+    EXPECT_LE (p.getSeed(), 999999);
 }
 
 TEST (Processor, ApplySettingsClampsAndLeavesVaryPinsAndHistory)
@@ -314,7 +316,7 @@ TEST (Processor, ApplySettingsClampsAndLeavesVaryPinsAndHistory)
     ZaboAudioProcessor p;
     test::setPlain (p, "vary", 0.4f);
     test::settle();
-    const auto history = p.rollStore.history;
+    const auto history = p.getRollStore().history;
 
     struct Case { Roll roll; Roll expected; };
 
@@ -340,7 +342,7 @@ TEST (Processor, ApplySettingsClampsAndLeavesVaryPinsAndHistory)
         EXPECT_EQ (p.readSettings(), c.expected);
         EXPECT_EQ (p.getCurrentParams(), p.readGeneratorParams());
         EXPECT_NEAR (p.getVary(), 0.4f, 1.0e-6f);
-        EXPECT_EQ (p.rollStore.history, history);
+        EXPECT_EQ (p.getRollStore().history, history);
     }
 }
 
@@ -357,26 +359,27 @@ TEST (Processor, TogglePin)
     const auto step = BasslineGenerator::stepForTick (note.startTick, swingTicks);
 
     p.togglePin (note);
-    ASSERT_EQ (p.pins.size(), 1u);
-    EXPECT_EQ (p.pins[0], (PinnedNote { step, note.pitch, note.velocity, note.lengthTicks }));
+    ASSERT_EQ (p.getPins().size(), 1u);
+    EXPECT_EQ (p.getPins()[0], (PinnedNote { step, note.pitch, note.velocity, note.lengthTicks }));
 
-    EXPECT_EQ ((int) std::count_if (p.currentPattern.notes.begin(), p.currentPattern.notes.end(),
+    const auto shown = p.getCurrentPattern();
+    EXPECT_EQ ((int) std::count_if (shown.notes.begin(), shown.notes.end(),
                                     [] (const GeneratedNote& n) { return n.pinned; }), 1);
 
     auto otherPitch = note;
     otherPitch.pitch = note.pitch == 127 ? 126 : note.pitch + 1;
     p.togglePin (otherPitch);
-    ASSERT_EQ (p.pins.size(), 1u);
-    EXPECT_EQ (p.pins[0].pitch, otherPitch.pitch);
+    ASSERT_EQ (p.getPins().size(), 1u);
+    EXPECT_EQ (p.getPins()[0].pitch, otherPitch.pitch);
 
     p.togglePin (otherPitch);
-    EXPECT_TRUE (p.pins.empty());
+    EXPECT_TRUE (p.getPins().empty());
 
     // A pin on an earlier step goes in front: the list stays ordered by step.
     p.togglePin (note);
     p.togglePin (line.notes.front());
-    ASSERT_EQ (p.pins.size(), 2u);
-    EXPECT_LT (p.pins[0].step, p.pins[1].step);
+    ASSERT_EQ (p.getPins().size(), 2u);
+    EXPECT_LT (p.getPins()[0].step, p.getPins()[1].step);
 }
 
 TEST (Processor, DragTransposition)
@@ -406,13 +409,13 @@ TEST (Processor, ClearMidiSourceWithoutASourceDoesNotRegenerate)
     ZaboAudioProcessor p;
     test::settle();
     ChangeCounter changes (p);
-    const auto index = p.ringReadIndex.load();
+    const auto index = p.getPatternRing().publishedSlot();
 
     p.clearMidiSource();
     test::settle();
 
     EXPECT_EQ (changes.count, 0);
-    EXPECT_EQ (p.ringReadIndex.load(), index);
+    EXPECT_EQ (p.getPatternRing().publishedSlot(), index);
 }
 
 TEST (Processor, LoadMidiSource)
@@ -438,8 +441,8 @@ TEST (Processor, LoadMidiSource)
         EXPECT_TRUE (p.hasMidiSource());
         EXPECT_EQ (test::rawIndex (p, "bars"), c.barsIndex);
         EXPECT_EQ (test::raw (p, "vary"), 0.0f);
-        EXPECT_EQ (test::rawIndex (p, "key"), p.styleModel.root);
-        EXPECT_EQ (test::rawIndex (p, "scale"), p.styleModel.scale);
+        EXPECT_EQ (test::rawIndex (p, "key"), p.getStyleModel().root);
+        EXPECT_EQ (test::rawIndex (p, "scale"), p.getStyleModel().scale);
         EXPECT_FALSE (p.getCurrentPattern().notes.empty());
 
         // Forgetting the file keeps the parameters and writes a genre line again.
@@ -450,7 +453,7 @@ TEST (Processor, LoadMidiSource)
         EXPECT_FALSE (p.hasMidiSource());
         EXPECT_EQ (test::rawIndex (p, "bars"), c.barsIndex);
         EXPECT_EQ (p.getCurrentPattern(), BasslineGenerator::applyPins (BasslineGenerator::generate (p.readGeneratorParams()),
-                                                                         p.pins, BasslineGenerator::swingTicks (p.readGeneratorParams().swing)));
+                                                                         p.getPins(), BasslineGenerator::swingTicks (p.readGeneratorParams().swing)));
     }
 }
 
@@ -490,7 +493,7 @@ TEST (PatternRing, WriteSlotAvoidsThePublishedAndTheClaimedSlot)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (ZaboAudioProcessor::chooseWriteSlot (c.preferred, c.published, c.claimed), c.expected)
+        EXPECT_EQ (PatternRing::chooseWriteSlot (c.preferred, c.published, c.claimed), c.expected)
             << c.preferred << " " << c.published << " " << c.claimed;
 }
 
@@ -501,8 +504,8 @@ TEST (PatternRing, AClaimedLineStaysWhateverIsPublished)
 
     const auto& claimed = p.acquirePublishedPattern();
     const auto copy = claimed;
-    const auto claimedIndex = p.ringReadIndex.load();
-    EXPECT_EQ (&claimed, &p.patternRing[(size_t) claimedIndex]);
+    const auto claimedIndex = p.getPatternRing().publishedSlot();
+    EXPECT_EQ (&claimed, &p.getPatternRing().slot (claimedIndex));
 
     Pattern other;
     other.bars = 4;
@@ -513,15 +516,15 @@ TEST (PatternRing, AClaimedLineStaysWhateverIsPublished)
         other.seed = 1000 + i;
         other.notes.assign ((size_t) (i % 5) * 20 + 1, GeneratedNote { i * 10, 100, 40 + i, 90, false, false });
         p.publishPattern (other);
-        EXPECT_NE (p.ringReadIndex.load(), claimedIndex);
-        EXPECT_EQ (p.ringWriteIndex.load(), (p.ringReadIndex.load() + 1) % 4);
+        EXPECT_NE (p.getPatternRing().publishedSlot(), claimedIndex);
+        EXPECT_EQ (p.getPatternRing().preferredWriteSlot(), (p.getPatternRing().publishedSlot() + 1) % 4);
     }
 
     EXPECT_EQ (claimed, copy);
 
     const auto& newest = p.acquirePublishedPattern();
     EXPECT_EQ (newest.seed, 1010);
-    EXPECT_EQ (p.ringSlotInUse.load(), p.ringReadIndex.load());
+    EXPECT_EQ (p.getPatternRing().claimedSlot(), p.getPatternRing().publishedSlot());
 }
 
 TEST (PatternRing, PublishedLinesAreSortedAndTrimmedInThePlugin)
@@ -532,7 +535,7 @@ TEST (PatternRing, PublishedLinesAreSortedAndTrimmedInThePlugin)
     Pattern line;
     line.notes = { { 480, 240, 40, 100, false, false }, { 0, 600, 40, 100, false, false }, { 240, 100, 43, 100, false, false } };
    #if ! ZABO_STANDALONE_BUILD
-    const auto counter = p.newLineCounter.load();
+    const auto counter = p.getPatternRing().lineCounter();
    #endif
     p.publishPattern (line);
 
@@ -544,7 +547,7 @@ TEST (PatternRing, PublishedLinesAreSortedAndTrimmedInThePlugin)
     EXPECT_EQ (slot.notes[0], (GeneratedNote { 0, 479, 40, 100, false, false }));
     EXPECT_EQ (slot.notes[1], (GeneratedNote { 240, 100, 43, 100, false, false }));
     EXPECT_EQ (slot.notes[2], (GeneratedNote { 480, 240, 40, 100, false, false }));
-    EXPECT_EQ (p.newLineCounter.load(), counter + 1);
+    EXPECT_EQ (p.getPatternRing().lineCounter(), counter + 1);
    #endif
 }
 

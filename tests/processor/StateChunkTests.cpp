@@ -47,9 +47,9 @@ namespace
     struct Snapshot
     {
         explicit Snapshot (ZaboAudioProcessor& p)
-            : seed (p.seed.load()), settings (p.readSettings()), vary (p.getVary()), pins (p.pins),
-              source (MidiStyleModel::toStateText (p.styleModel)), dark (p.darkMode), tooltips (p.tooltipsEnabled),
-              scale (p.panelScale), history (p.rollStore.history), line (p.getCurrentPattern()), ringIndex (p.ringReadIndex.load())
+            : seed (p.getSeed()), settings (p.readSettings()), vary (p.getVary()), pins (p.getPins()),
+              source (MidiStyleModel::toStateText (p.getStyleModel())), dark (p.isDarkMode()), tooltips (p.areTooltipsEnabled()),
+              scale (p.getPanelScale()), history (p.getRollStore().history), line (p.getCurrentPattern()), ringIndex (p.getPatternRing().publishedSlot())
         {
         }
 
@@ -73,9 +73,9 @@ namespace
         test::setPlain (p, "vary", 0.3f);
         p.setSeed (424242);
         p.togglePin (p.getCurrentPattern().notes.front());
-        p.darkMode = true;
-        p.tooltipsEnabled = false;
-        p.panelScale = 1.25f;
+        p.setDarkMode (true);
+        p.setTooltipsEnabled (false);
+        p.setPanelScale (1.25f);
        #if ZABO_STANDALONE_BUILD
         p.setDrumsEnabled (true);
         p.setFollowProject (false);
@@ -101,7 +101,7 @@ TEST (StateChunk, AFreshInstanceWritesEveryKeyAndParameter)
     auto xml = test::chunkXml (block);
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("ZABO"));
-    EXPECT_EQ (xml->getIntAttribute ("zaboSeed"), p.seed.load());
+    EXPECT_EQ (xml->getIntAttribute ("zaboSeed"), p.getSeed());
     EXPECT_EQ (xml->getStringAttribute ("zaboDark"), "0");
     EXPECT_EQ (xml->getStringAttribute ("zaboTooltips"), "1");
     EXPECT_EQ (xml->getStringAttribute ("zaboScale"), "1.0");
@@ -144,24 +144,24 @@ TEST (StateChunk, RoundTripReproducesTheInstance)
 
     ZaboAudioProcessor restored;
     test::settle();
-    const auto historySize = restored.rollStore.history.size();
+    const auto historySize = restored.getRollStore().history.size();
     test::restore (restored, block);
     test::settle();
 
-    EXPECT_EQ (restored.seed.load(), 424242);
+    EXPECT_EQ (restored.getSeed(), 424242);
     EXPECT_EQ (restored.readSettings(), original.readSettings());
     EXPECT_EQ (restored.getVary(), original.getVary());
-    EXPECT_EQ (restored.pins, original.pins);
-    EXPECT_EQ (restored.darkMode, true);
-    EXPECT_EQ (restored.tooltipsEnabled, false);
-    EXPECT_EQ (restored.panelScale, 1.25f);
+    EXPECT_EQ (restored.getPins(), original.getPins());
+    EXPECT_EQ (restored.isDarkMode(), true);
+    EXPECT_EQ (restored.areTooltipsEnabled(), false);
+    EXPECT_EQ (restored.getPanelScale(), 1.25f);
     EXPECT_EQ (restored.getCurrentPattern(), original.getCurrentPattern());
-    EXPECT_EQ (restored.rollStore.history.size(), historySize + 1);
-    EXPECT_EQ (restored.rollStore.history.back(), restored.readSettings());
+    EXPECT_EQ (restored.getRollStore().history.size(), historySize + 1);
+    EXPECT_EQ (restored.getRollStore().history.back(), restored.readSettings());
 
    #if ZABO_STANDALONE_BUILD
-    EXPECT_TRUE (restored.drumsEnabled.load());
-    EXPECT_FALSE (restored.followProject.load());
+    EXPECT_TRUE (restored.areDrumsEnabled());
+    EXPECT_FALSE (restored.isFollowingProject());
     EXPECT_FLOAT_EQ (test::raw (restored, "volume"), 0.2f);
     EXPECT_EQ (test::rawIndex (restored, "dragOctave"), 1);
    #endif
@@ -185,8 +185,8 @@ TEST (StateChunk, RoundTripOfALoadedSource)
     ZaboAudioProcessor p;
     test::restore (p, block);
     ASSERT_TRUE (p.hasMidiSource());
-    EXPECT_EQ (p.styleModel.sourceName, "my line");
-    EXPECT_EQ (MidiStyleModel::toStateText (p.styleModel), sourceText);
+    EXPECT_EQ (p.getStyleModel().sourceName, "my line");
+    EXPECT_EQ (MidiStyleModel::toStateText (p.getStyleModel()), sourceText);
 
     auto xml = test::savedXml (p);
     EXPECT_EQ (xml->getStringAttribute ("zaboSource"), sourceText);
@@ -194,7 +194,7 @@ TEST (StateChunk, RoundTripOfALoadedSource)
 
     // Without a name the source is called "MIDI"; without the text a loaded source is forgotten.
     test::restore (p, editedChunk ([&] (juce::XmlElement& x) { x.setAttribute ("zaboSource", sourceText); }));
-    EXPECT_EQ (p.styleModel.sourceName, "MIDI");
+    EXPECT_EQ (p.getStyleModel().sourceName, "MIDI");
 
     test::restore (p, editedChunk ([] (juce::XmlElement&) {}));
     EXPECT_FALSE (p.hasMidiSource());
@@ -301,31 +301,31 @@ TEST (StateChunk, DamagedValuesBecomeDefaultsOrAreClamped)
                          EXPECT_EQ (test::raw (p, "swing"), 1.0f); EXPECT_EQ (test::raw (p, "density"), 0.0f); } },
         { "huge seed",
           [] (auto& x) { x.setAttribute ("zaboSeed", "99999999999"); },
-          [] (auto& p) { EXPECT_EQ (p.seed.load(), 1); } },
+          [] (auto& p) { EXPECT_EQ (p.getSeed(), 1); } },
         { "seed whose digits would wrap 64 bits round to a small number",
           [] (auto& x) { x.setAttribute ("zaboSeed", "18446744073709551642"); },
-          [] (auto& p) { EXPECT_EQ (p.seed.load(), 1); } },
+          [] (auto& p) { EXPECT_EQ (p.getSeed(), 1); } },
         { "seed beyond 999999 is kept",
           [] (auto& x) { x.setAttribute ("zaboSeed", "1234567"); },
-          [] (auto& p) { EXPECT_EQ (p.seed.load(), 1234567); } },
+          [] (auto& p) { EXPECT_EQ (p.getSeed(), 1234567); } },
         { "seed 0",
           [] (auto& x) { x.setAttribute ("zaboSeed", "0"); },
-          [] (auto& p) { EXPECT_EQ (p.seed.load(), 1); } },
+          [] (auto& p) { EXPECT_EQ (p.getSeed(), 1); } },
         { "negative seed",
           [] (auto& x) { x.setAttribute ("zaboSeed", "-4"); },
-          [] (auto& p) { EXPECT_EQ (p.seed.load(), 1); } },
+          [] (auto& p) { EXPECT_EQ (p.getSeed(), 1); } },
         { "scale NaN",
           [] (auto& x) { x.setAttribute ("zaboScale", "nan"); },
-          [] (auto& p) { EXPECT_EQ (p.panelScale, 1.0f); } },
+          [] (auto& p) { EXPECT_EQ (p.getPanelScale(), 1.0f); } },
         { "scale infinite",
           [] (auto& x) { x.setAttribute ("zaboScale", "1e999"); },
-          [] (auto& p) { EXPECT_EQ (p.panelScale, 1.0f); } },
+          [] (auto& p) { EXPECT_EQ (p.getPanelScale(), 1.0f); } },
         { "scale 2",
           [] (auto& x) { x.setAttribute ("zaboScale", "2"); },
-          [] (auto& p) { EXPECT_EQ (p.panelScale, 1.25f); } },
+          [] (auto& p) { EXPECT_EQ (p.getPanelScale(), 1.25f); } },
         { "scale 0.5",
           [] (auto& x) { x.setAttribute ("zaboScale", "0.5"); },
-          [] (auto& p) { EXPECT_EQ (p.panelScale, 0.75f); } },
+          [] (auto& p) { EXPECT_EQ (p.getPanelScale(), 0.75f); } },
         { "octave beyond 64 bits",
           [] (auto& x) { x.setAttribute ("zaboOctaveMidi", "99999999999999999999999"); },
           [] (auto& p) { EXPECT_EQ (test::rawIndex (p, "baseOctave"), 3); } },
@@ -334,7 +334,7 @@ TEST (StateChunk, DamagedValuesBecomeDefaultsOrAreClamped)
           [] (auto& p) { EXPECT_EQ (test::rawIndex (p, "baseOctave"), 0); } },
         { "pins that do not parse",
           [] (auto& x) { x.setAttribute ("zaboPins", "4:40,,"); },
-          [] (auto& p) { EXPECT_TRUE (p.pins.empty()); } },
+          [] (auto& p) { EXPECT_TRUE (p.getPins().empty()); } },
         { "a source that does not parse",
           [] (auto& x) { x.setAttribute ("zaboSource", "2|0|0"); },
           [] (auto& p) { EXPECT_FALSE (p.hasMidiSource()); } },
@@ -366,17 +366,17 @@ TEST (StateChunk, MissingKeysTakeTheirDefaults)
         setParamChild (xml, "baseOctave", "1");
     }));
 
-    EXPECT_EQ (p.seed.load(), 1);
-    EXPECT_FALSE (p.darkMode);
-    EXPECT_TRUE (p.tooltipsEnabled);
-    EXPECT_EQ (p.panelScale, 1.0f);
-    EXPECT_TRUE (p.pins.empty());
+    EXPECT_EQ (p.getSeed(), 1);
+    EXPECT_FALSE (p.isDarkMode());
+    EXPECT_TRUE (p.areTooltipsEnabled());
+    EXPECT_EQ (p.getPanelScale(), 1.0f);
+    EXPECT_TRUE (p.getPins().empty());
     EXPECT_FALSE (p.hasMidiSource());
     EXPECT_EQ (test::rawIndex (p, "genre"), 0);                 // the PARAM child's value stands
     EXPECT_EQ (test::rawIndex (p, "baseOctave"), 2);            // read one octave higher
    #if ZABO_STANDALONE_BUILD
-    EXPECT_FALSE (p.drumsEnabled.load());
-    EXPECT_TRUE (p.followProject.load());
+    EXPECT_FALSE (p.areDrumsEnabled());
+    EXPECT_TRUE (p.isFollowingProject());
     EXPECT_EQ (test::rawIndex (p, "dragOctave"), 3);            // the child's value stands
    #endif
 }
@@ -580,7 +580,7 @@ TEST (StateChunk, LongExponentsAndDuplicates)
     test::restore (p, test::chunkFromText (text));
     test::settle();
     EXPECT_TRUE (p.hasMidiSource());
-    EXPECT_EQ (p.styleModel.root, 9);
+    EXPECT_EQ (p.getStyleModel().root, 9);
     EXPECT_FLOAT_EQ (p.readSettings().density, 0.2f);
     EXPECT_FLOAT_EQ (p.readSettings().swing, 0.0f) << "an infinite value becomes the default";
 

@@ -1,7 +1,4 @@
-// The standalone build's audio-thread side of the processor: the preview. Loops the published
-// line through the bass voice, optionally over the drum groove, on the host's transport or on
-// its own 126 BPM clock, and fades the output for the mute switch.
-#include "processor/ZaboAudioProcessor.h"
+#include "preview/PreviewEngine.h"
 
 #include "generator/BasslineGenerator.h"
 #include "processor/SoundCatalogue.h"
@@ -78,10 +75,21 @@ namespace
     }
 }
 
-void ZaboAudioProcessor::prepareToPlay (double sampleRate, int)
+PreviewEngine::PreviewEngine()
 {
-    const auto rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    formatManager.registerBasicFormats();
+    loadBassSounds();
+    loadDrumSamples();
+    bassVoice.applyPreviewSettings();   // plays as prepared at 44.1 kHz until prepare says otherwise
+    noteEvents.reserve (256);
+    drumEvents.reserve (64);
+}
 
+void PreviewEngine::prepare (double newSampleRate, int, const PlaybackControls& controls)
+{
+    const auto rate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+
+    sampleRate = newSampleRate;
     previewSequencer.prepare (rate);
     bassVoice.prepare (rate);
     bassVoice.applyPreviewSettings();
@@ -90,13 +98,13 @@ void ZaboAudioProcessor::prepareToPlay (double sampleRate, int)
     noteEvents.clear();
     drumEvents.clear();
     lastHostPlaying = false;
-    muteGain = muted.load (std::memory_order_relaxed) ? 0.0f : 1.0f;
+    muteGain = controls.muted.load (std::memory_order_relaxed) ? 0.0f : 1.0f;
 }
 
-void ZaboAudioProcessor::updateSoundParameters()
+void PreviewEngine::updateSoundParameters (const EngineBlock& block) noexcept
 {
     const auto count = (int) bassSamples.size();
-    auto index = juce::roundToInt (rawValue (values.sound));
+    auto index = juce::roundToInt (block.sound);
     index = index < 0 ? 0 : std::min (index, std::max (count - 1, 0));
 
     if (count > 0 && index != currentSoundIndex)
@@ -105,39 +113,32 @@ void ZaboAudioProcessor::updateSoundParameters()
         currentSoundIndex = index;
     }
 
-    bassVoice.setGain (juce::jlimit (0.0f, 1.5f, rawValue (values.volume)));
-    drumGroove.level = drumsEnabled.load (std::memory_order_relaxed)
-                         ? juce::jlimit (0.0f, 1.0f, rawValue (values.drumLevel))
+    bassVoice.setGain (juce::jlimit (0.0f, 1.5f, block.volume));
+    drumGroove.level = block.controls.drumsEnabled.load (std::memory_order_relaxed)
+                         ? juce::jlimit (0.0f, 1.0f, block.drumLevel)
                          : 0.0f;
 }
 
-void ZaboAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void PreviewEngine::process (const EngineBlock& block, juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) noexcept
 {
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
-
     const auto n = buffer.getNumSamples();
-
-    if (n <= 0)
-        return;
-
-    // The host's transport. Without a position in quarter notes the host counts as stopped.
-    const auto [playing, ppq] = readHostPosition();
+    auto& controls = block.controls;
+    const auto [playing, ppq] = block.host;
 
     auto& sequencer = previewSequencer;
-    const auto follow = followProject.load (std::memory_order_relaxed);
+    const auto follow = controls.followProject.load (std::memory_order_relaxed);
     sequencer.sync = follow;
     sequencer.hostPlaying = playing;
     sequencer.hostPpq = ppq;
     // Following a playing host, the positions come at its tempo, so the ticks must run at it too,
     // however slow or fast; on its own clock the preview keeps to 20..400 BPM.
     if (follow && playing)
-        sequencer.setFollowedTempo (hostBpm.load (std::memory_order_relaxed));
+        sequencer.setFollowedTempo (block.hostBpm);
     else
-        sequencer.setTempo (hostBpm.load (std::memory_order_relaxed));
-    sequencer.setSwingTicks (BasslineGenerator::swingTicks (rawValue (values.swing)));
+        sequencer.setTempo (block.hostBpm);
+    sequencer.setSwingTicks (BasslineGenerator::swingTicks (block.swing));
 
-    updateSoundParameters();
+    updateSoundParameters (block);
 
     noteEvents.clear();
     drumEvents.clear();
@@ -146,11 +147,11 @@ void ZaboAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     // sets the host's state outright, and the editor flips the flag with a compare-exchange, so
     // neither side's change is lost.
     if (follow && playing != lastHostPlaying)
-        previewPlayRequest.store (playing, std::memory_order_relaxed);
+        controls.playRequest.store (playing, std::memory_order_relaxed);
 
     lastHostPlaying = playing;
 
-    const auto request = previewPlayRequest.load (std::memory_order_relaxed);
+    const auto request = controls.playRequest.load (std::memory_order_relaxed);
 
     if (request && ! sequencer.running)
     {
@@ -162,8 +163,8 @@ void ZaboAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         drumGroove.stopAll();
     }
 
-    const auto& line = acquirePublishedPattern();
-    sequencer.followLine (publishedLineIdentity (line), noteEvents);
+    const auto& line = block.line;
+    sequencer.followLine (block.lineIdentity, noteEvents);
 
     // The block is sequenced in runs of at most half a loop, so the reserved event lists hold
     // every event of a run however long the block and however fast the tempo.
@@ -172,15 +173,15 @@ void ZaboAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         renderRun (bassVoice, drumGroove, noteEvents, drumEvents, buffer, runStart, runLength);
     });
 
-    previewRunning.store (sequencer.running, std::memory_order_relaxed);
-    playheadFraction.store (sequencer.playheadFraction, std::memory_order_relaxed);
+    controls.running.store (sequencer.running, std::memory_order_relaxed);
+    controls.playheadFraction.store (sequencer.playheadFraction, std::memory_order_relaxed);
 
     // Mute: a 5 ms linear fade whatever the block size; while muted the output stays at 0.
-    const auto target = muted.load (std::memory_order_relaxed) ? 0.0f : 1.0f;
+    const auto target = controls.muted.load (std::memory_order_relaxed) ? 0.0f : 1.0f;
 
     if (muteGain != target || target == 0.0f)
     {
-        const auto ramp = std::max (1, (int) (getSampleRate() * 0.005));
+        const auto ramp = std::max (1, (int) (sampleRate * 0.005));
         const auto delta = (float) n / (float) ramp;
         const auto newGain = muteGain < target ? std::min (target, muteGain + delta)
                                                : std::max (target, muteGain - delta);
@@ -192,7 +193,7 @@ void ZaboAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     }
 }
 
-void ZaboAudioProcessor::loadBassSounds()
+void PreviewEngine::loadBassSounds()
 {
     const auto& sounds = SoundCatalogue::getBassSounds();
     bassSamples.resize (sounds.size());
@@ -203,7 +204,7 @@ void ZaboAudioProcessor::loadBassSounds()
             decodeBassSample (bassSamples[i], sounds[i].data, sounds[i].size, formatManager, sounds[i].name);
 }
 
-void ZaboAudioProcessor::loadDrumSamples()
+void PreviewEngine::loadDrumSamples()
 {
     for (int voice = DrumGroove::kick; voice < DrumGroove::numVoices; ++voice)
     {

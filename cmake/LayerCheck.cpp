@@ -1,0 +1,1 @@
+// Nothing of its own: the layer checks (cmake/LayerCheck.cmake) link one library whole around it.
