@@ -6,33 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include "support/CountingAllocator.h"
 
-namespace
-{
-    std::atomic<bool> counting { false };
-    std::atomic<int> allocations { 0 };
-
-    void* allocate (std::size_t size)
-    {
-        if (counting.load (std::memory_order_relaxed))
-            allocations.fetch_add (1, std::memory_order_relaxed);
-
-        if (void* p = std::malloc (size == 0 ? 1 : size))
-            return p;
-
-        throw std::bad_alloc();
-    }
-}
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+// The host calls the processor on the test's own thread, so that thread stands for the audio thread.
+using zabo::test::allocations::counted;
+using zabo::test::allocations::countOnThisThread;
 
 namespace
 {
@@ -50,8 +28,8 @@ namespace
             playing = isPlaying;
             position = ppqPosition;
 
-            allocations = 0;
-            counting = true;
+            counted = 0;
+            countOnThisThread = true;
 
             if (automation)
                 automation();
@@ -61,9 +39,9 @@ namespace
             else
                 processor.processBlock (audio, midi);
 
-            counting = false;
+            countOnThisThread = false;
             songSample = (int64_t) std::llround (ppqPosition * samplesPerQuarter()) + n;
-            return allocations.load();
+            return counted.load();
         }
     };
 }
@@ -71,12 +49,12 @@ namespace
 TEST (LiveMidiAllocations, TheCounterSeesAllocations)
 {
     // Guards the guard: the replaced operator new is the one this program uses.
-    allocations = 0;
-    counting = true;
+    counted = 0;
+    countOnThisThread = true;
     auto* p = new juce::String ("not on the audio thread");
-    counting = false;
+    countOnThisThread = false;
     delete p;
-    EXPECT_GE (allocations.load(), 1);
+    EXPECT_GE (counted.load(), 1);
 }
 
 TEST (LiveMidiAllocations, NoBlockAllocates)

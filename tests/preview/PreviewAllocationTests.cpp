@@ -6,44 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-    thread_local bool countingAllocations = false;
-    std::atomic<int> allocationsCounted { 0 };
-
-    void* allocate (std::size_t size)
-    {
-        if (countingAllocations)
-            allocationsCounted.fetch_add (1, std::memory_order_relaxed);
-
-        if (auto* p = std::malloc (size == 0 ? 1 : size))
-            return p;
-
-        throw std::bad_alloc();
-    }
-}
-
-// Test-only replacements of the global allocation functions (this test program only).
-void* operator new (std::size_t size)                               { return allocate (size); }
-void* operator new[] (std::size_t size)                             { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
-void operator delete (void* p) noexcept                             { std::free (p); }
-void operator delete[] (void* p) noexcept                           { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept                { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept              { std::free (p); }
+#include "support/CountingAllocator.h"
 
 using namespace zabo;
+using zabo::test::allocations::counted;
+using zabo::test::allocations::countOnThisThread;
 using zabo::test::FakePlayHead;
 using zabo::test::line;
 using zabo::test::note;
@@ -54,16 +21,16 @@ namespace
     int countedBlocks (PreviewRig& rig, juce::AudioBuffer<float>& buffer, int blocks)
     {
         juce::MidiBuffer midi;
-        allocationsCounted = 0;
+        counted = 0;
 
         for (int i = 0; i < blocks; ++i)
         {
-            countingAllocations = true;
+            countOnThisThread = true;
             rig.proc.processBlock (buffer, midi);
-            countingAllocations = false;
+            countOnThisThread = false;
         }
 
-        return allocationsCounted.load();
+        return counted.load();
     }
 }
 
@@ -71,11 +38,11 @@ TEST (PreviewRealTime, ProcessBlockNeverAllocates)
 {
     {
         // The counter itself works.
-        countingAllocations = true;
+        countOnThisThread = true;
         auto* p = new int (3);
-        countingAllocations = false;
+        countOnThisThread = false;
         delete p;
-        ASSERT_GT (allocationsCounted.load(), 0);
+        ASSERT_GT (counted.load(), 0);
     }
 
     PreviewRig rig (44100.0, 512, line (2, { note (0, 960, 36), note (960, 480, 38, 100, true), note (1920, 3000, 40),

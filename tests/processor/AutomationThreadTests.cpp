@@ -7,6 +7,7 @@
 #include "processor/ZaboAudioProcessor.h"
 #include "processor/ParameterLayout.h"
 #include "support/BareProcessor.h"
+#include "support/CountingAllocator.h"
 #include "support/MessagePump.h"
 #include "ui/ZaboAudioProcessorEditor.h"
 #include "ui/ZaboPlugin.h"
@@ -25,8 +26,9 @@
 
 namespace
 {
-    thread_local bool marked = false;
-    std::atomic<int> allocations { 0 };
+    using zabo::test::allocations::counted;
+    using zabo::test::allocations::countOnThisThread;
+
     std::atomic<int> locks { 0 };
 
     using LockFunction = int (*) (pthread_mutex_t*);
@@ -38,29 +40,11 @@ namespace
         realLock = reinterpret_cast<LockFunction> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
         return realLock != nullptr;
     }();
-
-    void* allocate (std::size_t size)
-    {
-        if (marked)
-            allocations.fetch_add (1, std::memory_order_relaxed);
-
-        if (void* p = std::malloc (size == 0 ? 1 : size))
-            return p;
-
-        throw std::bad_alloc();
-    }
 }
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
-    if (marked)
+    if (countOnThisThread)
         locks.fetch_add (1, std::memory_order_relaxed);
 
     if (realLock == nullptr)
@@ -90,12 +74,12 @@ namespace
 
         std::thread thread ([&]
         {
-            marked = true;
-            allocations = 0;
+            countOnThisThread = true;
+            counted = 0;
             locks = 0;
             work();
-            counts = { allocations.load(), locks.load() };
-            marked = false;
+            counts = { counted.load(), locks.load() };
+            countOnThisThread = false;
             done = true;
         });
 
@@ -191,10 +175,10 @@ TEST (AutomationThread, AutomationWithTheEditorOpenTakesNoLockOrAllocationOfOurs
         {
             automateEverything (processor, r);
 
-            const auto before = Counts { allocations.load(), locks.load() };
+            const auto before = Counts { counted.load(), locks.load() };
             midi.clear();
             processor.processBlock (audio, midi);
-            blocks.allocations += allocations.load() - before.allocations;
+            blocks.allocations += counted.load() - before.allocations;
             blocks.locks += locks.load() - before.locks;
         }
     });
