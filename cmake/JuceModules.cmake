@@ -7,7 +7,7 @@ find_package(Threads REQUIRED)
 #   zabo_juce_base         juce_core + juce_audio_basics (all the generator needs)
 #   zabo_juce_events       juce_events as the deliverables use it
 #   zabo_juce_events_modal juce_events with modal loops, so tests can pump the message loop
-#   zabo_juce_gui          the remaining modules (graphics, GUI, devices, formats, processors, dsp)
+#   zabo_juce_gui          the remaining modules (graphics, GUI, devices, formats, processors, utils)
 #                          with the audio devices of ALSA and JACK
 #   zabo_juce / zabo_juce_modal   convenience bundles for deliverables / tests
 
@@ -22,7 +22,7 @@ pkg_check_modules(ZABO_JACK REQUIRED jack)
 
 set(ZABO_JUCE_MODULE_NAMES
     juce_core juce_audio_basics juce_events juce_data_structures juce_graphics juce_gui_basics
-    juce_gui_extra juce_audio_devices juce_audio_formats juce_audio_processors juce_audio_utils juce_dsp)
+    juce_gui_extra juce_audio_devices juce_audio_formats juce_audio_processors juce_audio_utils)
 
 add_library(zabo_juce_options INTERFACE)
 target_include_directories(zabo_juce_options SYSTEM INTERFACE "${ZABO_JUCE_MODULES_DIR}")
@@ -84,7 +84,6 @@ zabo_add_juce_library(zabo_juce_gui
         juce_audio_processors/juce_audio_processors_ara.cpp
         juce_audio_processors/juce_audio_processors_lv2_libs.cpp
         juce_audio_utils/juce_audio_utils.cpp
-        juce_dsp/juce_dsp.cpp
     # The standalone's audio settings list JACK beside ALSA; its client shows up in a JACK
     # patchbay as "ZABO" (JUCE would call it "JUCEJack").
     DEFINITIONS JUCE_JACK=1 JUCE_JACK_CLIENT_NAME="ZABO"

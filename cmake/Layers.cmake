@@ -69,12 +69,12 @@ function(zabo_plugin_definitions target name standalone)
         JucePlugin_VSTNumMidiOutputs=16)
 endfunction()
 
-# The JUCE headers the app code includes, precompiled once per app library (and once per kind of
-# test program, cmake/Tests.cmake): nearly all of each file's compile time is spent in them.
+# The JUCE headers the app code includes, precompiled once per build for the app libraries (and
+# once per build for the test programs, cmake/Tests.cmake): nearly all of each file's compile
+# time is spent in them.
 set(ZABO_JUCE_PCH_HEADERS
     <juce_audio_processors/juce_audio_processors.h>
-    <juce_audio_formats/juce_audio_formats.h>
-    <juce_dsp/juce_dsp.h>)
+    <juce_audio_formats/juce_audio_formats.h>)
 
 # zabo_add_layer(<target> BUILD <standalone|plugin> SOURCES ... LINK ... [PCH_FROM <target>])
 # One folder's library in one build. The lowest layer of a build (the processor) carries the

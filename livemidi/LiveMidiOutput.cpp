@@ -232,12 +232,12 @@ void renderAndWriteBlock (LiveMidiState& state, const Pattern& line, const LiveT
 
     // Pieces of at most half a loop: each piece's window then holds every note start and end
     // at most once, which bounds the events one piece can produce.
+    const double ticksPerSample = ticksPerSampleFor (followedHostTempo (transport.bpm),
+                                                     state.sampleRate > 0.0 ? state.sampleRate : 44100.0);
     int pieceSamples = numSamples;
 
     if (transport.playing && ! line.notes.empty() && line.lengthTicks >= 1)
     {
-        const double ticksPerSample = ticksPerSampleFor (followedHostTempo (transport.bpm),
-                                                           state.sampleRate > 0.0 ? state.sampleRate : 44100.0);
         const double maxSamples = std::floor (0.5 * (double) line.lengthTicks / ticksPerSample);
         pieceSamples = (int) juce::jlimit (1.0, (double) numSamples, maxSamples);
     }
@@ -248,10 +248,7 @@ void renderAndWriteBlock (LiveMidiState& state, const Pattern& line, const LiveT
         auto pieceTransport = transport;
 
         if (first > 0)
-        {
-            const double ticksPerSample = ticksPerSampleFor (followedHostTempo (transport.bpm), state.sampleRate);
             pieceTransport.ppqPosition = transport.ppqPosition + (double) first * ticksPerSample / ticksPerQuarterD;
-        }
 
         events.clear();
         renderLiveBlock (state, line, pieceTransport, n, events);

@@ -7,7 +7,7 @@
 #include "preview/BassSample.h"
 #include "preview/PreviewEnvelope.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
 #include <cstdint>
@@ -117,7 +117,6 @@ private:
         float g = 0.0f, h = 1.0f, R2 = 1.0f;
         float s1[2] {}, s2[2] {};
     } filter;
-
 
     float cutoff = 800.0f;
     float maxCutoff = 20000.0f;

@@ -3,7 +3,6 @@
 #include "generator/Vocabulary.h"
 #include "processor/ParameterLayout.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace zabo
@@ -291,13 +290,7 @@ void ZaboAudioProcessor::rollNewSeed()
 
 void ZaboAudioProcessor::togglePin (const GeneratedNote& note)
 {
-    float swing = 0.0f;
-
-    {
-        const juce::ScopedLock sl (patternLock);
-        swing = currentParams.swing;
-    }
-
+    const auto swing = getCurrentParams().swing;
     togglePinnedNote (pins, makePinnedNote (note, BasslineGenerator::swingTicks (swing)));
     regenerate();
 }
