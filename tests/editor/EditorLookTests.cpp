@@ -5,21 +5,13 @@
 
 #include "EditorTestSupport.h"
 
+#include "support/ThemeProbes.h"
 #include "ui/InfoMessage.h"
 
 namespace zabo::test
 {
 namespace
 {
-
-bool near (juce::uint32 a, juce::uint32 b, int tolerance)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        if (std::abs ((int) ((a >> shift) & 0xff) - (int) ((b >> shift) & 0xff)) > tolerance)
-            return false;
-
-    return true;
-}
 
 /** How many pixels of the area are within the tolerance of the colour. */
 int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::uint32 colour, int tolerance)
@@ -53,11 +45,6 @@ juce::Component* findMenuWindow (juce::Component& editor)
 }
 
 const char* themeName (bool dark)   { return dark ? "dark" : "light"; }
-
-struct ThemeGuard
-{
-    ~ThemeGuard()   { krv::darkTheme = false; }
-};
 
 } // namespace
 
