@@ -463,7 +463,7 @@ EDITOR_TEST (EditorActions, RollStoreCallbackEndsWithTheEditor)
     EXPECT_TRUE (h.processor.getRollStore().addSaved (h.processor.readSettings()));
 
     // The next editor takes the callback over.
-    h.editor.reset (dynamic_cast<ZaboAudioProcessorEditor*> (h.processor.createEditor()));
+    h.makeEditor();
     EXPECT_NE (h.processor.getRollStore().onChange, nullptr);
     EXPECT_TRUE (h.editor->saveButton.lit);
 }

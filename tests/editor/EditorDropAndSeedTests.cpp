@@ -105,8 +105,7 @@ EDITOR_TEST (EditorDrop, ADroppedFileBecomesTheSourceAndTheForgetButtonEndsIt)
     {
         EditorHarness second (false);
         ASSERT_TRUE (second.processor.loadMidiSource (midi));
-        second.editor.reset();
-        second.editor.reset (dynamic_cast<ZaboAudioProcessorEditor*> (second.processor.createEditor()));
+        second.makeEditor();
         EXPECT_TRUE (second.editor->varySlider.isVisible());
         EXPECT_EQ (second.editor->pianoRoll.getBounds().getHeight(), 142);
     }

@@ -148,8 +148,7 @@ EDITOR_TEST (EditorLayout, EveryChildSitsAtItsPlaceAtEachSizeInBothThemes)
             EditorHarness h (false);
             h.processor.setPanelScale (size.scale);
             h.processor.setDarkMode (dark);
-            h.editor.reset();
-            h.editor.reset (dynamic_cast<ZaboAudioProcessorEditor*> (h.processor.createEditor()));
+            h.makeEditor();
             ASSERT_NE (h.editor, nullptr);
             h.editor->addToDesktop (0);
             h.editor->setVisible (true);
@@ -205,8 +204,7 @@ EDITOR_TEST (EditorLayout, StoredPanelScalesAreLimitedToTheOfferedRange)
 
         EditorHarness h (false);
         h.processor.setPanelScale (c.stored);
-        h.editor.reset();
-        h.editor.reset (dynamic_cast<ZaboAudioProcessorEditor*> (h.processor.createEditor()));
+        h.makeEditor();
         EXPECT_EQ (h.editor->getWidth(), c.width) << c.stored;
         EXPECT_EQ (h.editor->getHeight(), c.height) << c.stored;
     }

@@ -5,21 +5,13 @@
 
 #include "EditorTestSupport.h"
 
+#include "support/ThemeProbes.h"
 #include "ui/InfoMessage.h"
 
 namespace zabo::test
 {
 namespace
 {
-
-bool near (juce::uint32 a, juce::uint32 b, int tolerance)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        if (std::abs ((int) ((a >> shift) & 0xff) - (int) ((b >> shift) & 0xff)) > tolerance)
-            return false;
-
-    return true;
-}
 
 /** How many pixels of the area are within the tolerance of the colour. */
 int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::uint32 colour, int tolerance)
@@ -54,22 +46,34 @@ juce::Component* findMenuWindow (juce::Component& editor)
 
 const char* themeName (bool dark)   { return dark ? "dark" : "light"; }
 
-struct ThemeGuard
+/** A shown editor for checks made in the light theme and then in the dark one; the light theme
+    is put back after the editor has gone. */
+struct ThemedEditor : ThemeGuard, EditorHarness
 {
-    ~ThemeGuard()   { krv::darkTheme = false; }
+    /** Runs the check with the editor in each theme in turn, to the first fatal failure. */
+    template <typename Check>
+    void inBothThemes (Check&& check)
+    {
+        for (const auto dark : { false, true })
+        {
+            ed().setDarkMode (dark);
+            check (dark);
+
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }
 };
 
 } // namespace
 
 EDITOR_TEST (EditorLook, SelectorMenusTakeTheEditorsLookInBothThemes)
 {
-    ThemeGuard guard;
-    EditorHarness h;
+    ThemedEditor h;
     auto& e = h.ed();
 
-    for (const auto dark : { false, true })
+    h.inBothThemes ([&] (bool dark)
     {
-        e.setDarkMode (dark);
         auto* selector = e.styleSelector.get();
         selector->showChoiceMenu();
 
@@ -90,19 +94,16 @@ EDITOR_TEST (EditorLook, SelectorMenusTakeTheEditorsLookInBothThemes)
 
         juce::PopupMenu::dismissAllActiveMenus();
         ASSERT_TRUE (pumpUntil ([&] { return findMenuWindow (e) == nullptr; }, 2000));
-    }
+    });
 }
 
 EDITOR_TEST (EditorLook, TooltipsUseTheEmbeddedFaceAndTheTableColours)
 {
-    ThemeGuard guard;
-    EditorHarness h;
+    ThemedEditor h;
     auto& e = h.ed();
 
-    for (const auto dark : { false, true })
+    h.inBothThemes ([&] (bool dark)
     {
-        e.setDarkMode (dark);
-
         // A tip breaks only where its text does: two lines of text, two lines of tip.
         const auto tip = e.rollButton.getTooltip();
         ASSERT_EQ (juce::StringArray::fromLines (tip).size(), 2);
@@ -120,7 +121,7 @@ EDITOR_TEST (EditorLook, TooltipsUseTheEmbeddedFaceAndTheTableColours)
         EXPECT_TRUE (near (image.getPixelAt (all.getWidth() / 2, 0).getARGB(), krv::Colours::cardOutline, 24)) << themeName (dark);
         EXPECT_GT (countNear (image, all, krv::Colours::cardValue, 8), 20) << themeName (dark);
         e.tooltipWindow.hideTip();
-    }
+    });
 
     // Every tip of the panel fits the smallest window.
     const auto small = editorBoundsForScale (0.75f);
@@ -147,13 +148,11 @@ EDITOR_TEST (EditorLook, TooltipsUseTheEmbeddedFaceAndTheTableColours)
 
 EDITOR_TEST (EditorLook, TheMessageBoxIsDrawnInTheProgramsLookWithTheWholeIcon)
 {
-    ThemeGuard guard;
-    EditorHarness h;
+    ThemedEditor h;
     auto& e = h.ed();
 
-    for (const auto dark : { false, true })
+    h.inBothThemes ([&] (bool dark)
     {
-        e.setDarkMode (dark);
         showInfoMessage (e, ZaboAudioProcessorEditor::unreadableFileMessage);
 
         juce::AlertWindow* alert = nullptr;
@@ -182,7 +181,7 @@ EDITOR_TEST (EditorLook, TheMessageBoxIsDrawnInTheProgramsLookWithTheWholeIcon)
 
         alert->triggerButtonClick ("OK");
         ASSERT_TRUE (pumpUntil ([] { return findAlertWindow() == nullptr; }, 2000));
-    }
+    });
 }
 
 EDITOR_TEST (EditorLook, TheSavedRollsScrollBarUsesTheTableColours)

@@ -4,6 +4,8 @@
 
 #include "EditorTestSupport.h"
 
+#include "support/ThemeProbes.h"
+
 namespace zabo::test
 {
 namespace
@@ -16,14 +18,7 @@ constexpr juce::uint32 cardLabel = 0xff8a8074;
 constexpr juce::uint32 cardValue = 0xffe9dac2;
 
 /** Equal but for the renderer's rounding of a blend (one step per channel). */
-bool closeColours (juce::uint32 a, juce::uint32 b)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        if (std::abs ((int) ((a >> shift) & 0xff) - (int) ((b >> shift) & 0xff)) > 1)
-            return false;
-
-    return true;
-}
+bool closeColours (juce::uint32 a, juce::uint32 b)   { return near (a, b, 1); }
 
 /** Whether any pixel of the area (panel coordinates at scale 1) has exactly that colour. */
 bool areaHoldsColour (const juce::Image& image, juce::Rectangle<int> area, juce::uint32 argb)

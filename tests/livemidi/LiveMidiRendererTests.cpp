@@ -211,17 +211,8 @@ TEST (LiveMidiRenderer, NoTempoPlaysAt126AndFractionFollowsTheWindow)
 
 TEST (LiveMidiRenderer, TicksRunAtAnyFiniteHostTempo)
 {
-    // The host's positions advance at its tempo, whatever it is; 126 only stands in for none.
-    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
-    const struct { double bpm, expected; } cases[] = {
-        { 120.0, 120.0 }, { 19.0, 19.0 }, { 401.0, 401.0 }, { 0.5, 0.5 }, { 1.0e6, 1.0e6 },
-        { 0.0, 126.0 }, { -120.0, 126.0 }, { nan, 126.0 }, { inf, 126.0 }, { -inf, 126.0 },
-    };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (followedHostTempo (c.bpm), c.expected) << c.bpm;
-
-    // A 19 BPM host for two loops of a one-bar line: every note once per loop, on its sample.
+    // The host's positions advance at its tempo, whatever it is: a 19 BPM host for two loops of
+    // a one-bar line plays every note once per loop, on its sample.
     Host host;
     host.bpm = 19.0;
     const auto line = makeLine ({ note (0, 240, 36), note (1920, 960, 40) });

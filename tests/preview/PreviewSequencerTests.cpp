@@ -341,18 +341,6 @@ TEST (PreviewSequencer, EventsLandOnTheirSamples)
     }
 }
 
-TEST (PreviewSequencer, TempoOutsideTwentyToFourHundredIsReplacedBy126)
-{
-    const struct { double bpm, expected; } cases[] = {
-        { 20.0, 20.0 }, { 400.0, 400.0 }, { 90.5, 90.5 }, { 19.99, 126.0 }, { 400.01, 126.0 },
-        { 0.0, 126.0 }, { -120.0, 126.0 }, { std::numeric_limits<double>::quiet_NaN(), 126.0 },
-        { std::numeric_limits<double>::infinity(), 126.0 },
-    };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (boundedHostTempo (c.bpm), c.expected) << c.bpm;
-}
-
 TEST (PreviewSequencer, AFollowedHostTempoIsUsedWheneverItIsFiniteAndAboveZero)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
@@ -363,8 +351,6 @@ TEST (PreviewSequencer, AFollowedHostTempoIsUsedWheneverItIsFiniteAndAboveZero)
 
     for (const auto& c : cases)
     {
-        EXPECT_EQ (followedHostTempo (c.bpm), c.expected) << c.bpm;
-
         PreviewSequencer seq;
         seq.setFollowedTempo (c.bpm);
         EXPECT_EQ (seq.tempo, c.expected) << c.bpm;

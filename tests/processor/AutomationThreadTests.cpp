@@ -130,8 +130,11 @@ TEST (AutomationThread, TheCountersSeeLocksAndAllocations)
     EXPECT_EQ (counts.locks, 2);
     EXPECT_GE (counts.allocations, 1);
 
+    // On this thread, which is not marked, neither is counted.
     { const juce::ScopedLock sl (section); }
-    EXPECT_EQ (counts.locks, 2);
+    delete new juce::String ("not counted");
+    EXPECT_EQ (locks.load(), 2);
+    EXPECT_EQ (counted.load(), counts.allocations);
 }
 
 TEST (AutomationThread, AutomationWithTheEditorOpenTakesNoLockOrAllocationOfOurs)

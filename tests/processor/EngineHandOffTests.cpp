@@ -2,6 +2,7 @@
 // with no engine at all. The engine here only records what it was given.
 
 #include "processor/ZaboAudioProcessor.h"
+#include "support/FakePlayHead.h"
 
 #include <gtest/gtest.h>
 
@@ -60,26 +61,6 @@ struct RecordingEngine : PlaybackEngine
     bool handlesBypass = true;
 };
 
-struct ScriptedPlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm);
-        info.setIsPlaying (playing);
-
-        if (withPpq)
-            info.setPpqPosition (ppq);
-
-        return info;
-    }
-
-    double bpm = 128.0;
-    bool playing = true;
-    bool withPpq = true;
-    double ppq = 6.5;
-};
-
 struct EngineHandOff : ::testing::Test
 {
     EngineHandOff()
@@ -87,6 +68,9 @@ struct EngineHandOff : ::testing::Test
         auto owned = std::make_unique<RecordingEngine>();
         engine = owned.get();
         processor = std::make_unique<ZaboAudioProcessor> (std::move (owned));
+        playHead.bpm = 128.0;
+        playHead.playing = true;
+        playHead.ppq = 6.5;
         processor->setPlayHead (&playHead);
     }
 
@@ -107,7 +91,7 @@ struct EngineHandOff : ::testing::Test
         processor->processBlock (buffer, midi);
     }
 
-    ScriptedPlayHead playHead;
+    test::FakePlayHead playHead;
     RecordingEngine* engine = nullptr;
     std::unique_ptr<ZaboAudioProcessor> processor;
 };

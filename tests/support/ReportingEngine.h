@@ -7,6 +7,7 @@
 
 #include "processor/PlaybackEngine.h"
 #include "processor/ZaboAudioProcessor.h"
+#include "FakePlayHead.h"    // found beside this header, also by the benchmarks (no tests/ on their path)
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -28,26 +29,12 @@ struct ReportingEngine final : PlaybackEngine
     float playheadFraction = 0.0f;
 };
 
-/** A host transport that is playing or stopped at the start of the song. */
-struct ReportingPlayHead final : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        info.setPpqPosition (0.0);
-        return info;
-    }
-
-    bool playing = false;
-};
-
 /** One short block through the processor (on the calling thread), with the host playing or not
     and the engine reporting the preview running or not at the given play head. */
 inline void reportPlayback (ZaboAudioProcessor& processor, ReportingEngine& engine,
                             bool hostPlaying, bool previewRunning, float playheadFraction)
 {
-    ReportingPlayHead head;
+    FakePlayHead head;     // at the start of the song
     head.playing = hostPlaying;
     engine.running = previewRunning;
     engine.playheadFraction = playheadFraction;

@@ -3,6 +3,7 @@
 #include "ui/Fonts.h"
 #include "ui/KRVLookAndFeel.h"
 #include "ui/GlyphButton.h"
+#include "support/ThemeProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,7 @@ namespace krv
 namespace
 {
 
-struct ThemeGuard
-{
-    ~ThemeGuard() { darkTheme = false; }
-};
+using zabo::test::ThemeGuard;
 
 TEST (Fonts, OneCacheAndOneTypefacePerFontWhileALookAndFeelLives)
 {

@@ -2,7 +2,6 @@
 // its tempo, name and transposition; and a write that fails leaves no file behind.
 
 #include "ui/MidiFileWriter.h"
-#include "processor/HostTempo.h"
 #include "UiTestSupport.h"
 
 #include "support/TestNotes.h"
@@ -253,16 +252,6 @@ TEST (MidiFileWriter, AFailedWriteReportsFailureAndLeavesNothing)
     EXPECT_FALSE (written);
     EXPECT_EQ (target.getSize(), goodSize);   // the earlier good file is untouched
     EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
-}
-
-TEST (MidiFileWriter, TempoOutsideTheHostRangeBecomes126)
-{
-    const std::vector<std::pair<double, double>> cases {
-        { 126.0, 126.0 }, { 120.0, 120.0 }, { 20.0, 20.0 }, { 400.0, 400.0 }, { 0.0, 126.0 }, { 19.99, 126.0 },
-        { 400.01, 126.0 }, { 500.0, 126.0 }, { -120.0, 126.0 }, { std::nan (""), 126.0 } };
-
-    for (const auto& [bpm, expected] : cases)
-        EXPECT_EQ (boundedHostTempo (bpm), expected) << bpm;
 }
 
 TEST (MidiFileWriter, FileNames)

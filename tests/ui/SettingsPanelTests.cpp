@@ -9,6 +9,7 @@
 #include "ui/KRVLookAndFeel.h"
 #include "UiTestSupport.h"
 #include "support/MessagePump.h"
+#include "support/ThemeProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -94,20 +95,8 @@ struct Stage : juce::Component
     juce::int64 time = juce::Time::currentTimeMillis();
 };
 
-/** Restores the light theme that every other test expects. */
-struct ThemeGuard
-{
-    ~ThemeGuard()   { krv::darkTheme = false; }
-};
-
-bool near (juce::uint32 a, juce::uint32 b, int tolerance)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        if (std::abs ((int) ((a >> shift) & 0xff) - (int) ((b >> shift) & 0xff)) > tolerance)
-            return false;
-
-    return true;
-}
+using test::near;
+using test::ThemeGuard;
 
 /** Whether some pixel of the area is within the tolerance of the colour (text is probed so: its
     strokes hold fully covered pixels, the rest is anti-aliased against the background). */
