@@ -108,12 +108,8 @@ void ZaboAudioProcessorEditor::setDarkMode (bool dark)
 
    #if ZABO_STANDALONE_BUILD
     for (auto* button : { &previewButton, &drumsButton })
-    {
-        button->setColour (juce::TextButton::buttonColourId, juce::Colour (krv::Colours::cardFill));
-        button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (krv::Colours::buttonOn));
-        button->setColour (juce::TextButton::textColourOffId, secondary);
-        button->setColour (juce::TextButton::textColourOnId, juce::Colour (krv::Colours::accentLight));
-    }
+        krv::setTextButtonColours (*button, juce::Colour (krv::Colours::cardFill), juce::Colour (krv::Colours::buttonOn),
+                                   secondary, juce::Colour (krv::Colours::accentLight));
    #endif
 
     for (auto& knob : knobs)
