@@ -99,10 +99,7 @@ void ZaboAudioProcessorEditor::timerCallback()
     }
    #endif
 
-    tooltipWindow.showTips = processorRef.areTooltipsEnabled();
-
-    if (settingsPanel != nullptr)
-        settingsPanel->setTooltipsButtons (processorRef.areTooltipsEnabled());
+    setTooltipsEnabled (processorRef.areTooltipsEnabled());
 
    #if ZABO_STANDALONE_BUILD
     const auto muted = processorRef.isMuted();
@@ -156,7 +153,8 @@ void ZaboAudioProcessorEditor::refreshFromProcessor()
 #if ZABO_STANDALONE_BUILD
 void ZaboAudioProcessorEditor::updatePreviewButton()
 {
-    const juce::String text (processorRef.isPreviewRunning() ? "STOP" : "PREVIEW");
+    // Compared as a literal: a String made for the comparison would allocate on every tick.
+    const auto* const text = processorRef.isPreviewRunning() ? "STOP" : "PREVIEW";
 
     if (previewButton.getButtonText() != text)
     {
