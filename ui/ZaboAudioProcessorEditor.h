@@ -106,6 +106,7 @@ public:
     void setPanelScale (float scale);
     void layoutContent();
     void paintContent (juce::Graphics&);
+    void paintHeader (juce::Graphics&, int headerHeight);
     void paintVaryRow (juce::Graphics&);
 
     void refreshFromProcessor();
