@@ -208,8 +208,8 @@ void ZaboAudioProcessorEditor::onFollowProjectChanged (bool on)
 void ZaboAudioProcessorEditor::onDragOctaveChanged (int index)
 {
     // The choice parameter clamps the index and tells the host when the value changes.
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processorRef.apvts.getParameter ("dragOctave")))
-        *choice = index;
+    if (dragOctaveChoice != nullptr)
+        *dragOctaveChoice = index;
 
     updateDragOctaveButtons();
 }

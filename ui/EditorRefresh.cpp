@@ -165,11 +165,8 @@ void ZaboAudioProcessorEditor::updatePreviewButton()
 
 void ZaboAudioProcessorEditor::updateDragOctaveButtons()
 {
-    if (settingsPanel == nullptr)
-        return;
-
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processorRef.apvts.getParameter ("dragOctave")))
-        settingsPanel->setDragOctaveButtons (choice->getIndex());
+    if (settingsPanel != nullptr && dragOctaveChoice != nullptr)
+        settingsPanel->setDragOctaveButtons (dragOctaveChoice->getIndex());
 }
 
 void ZaboAudioProcessorEditor::updateFollowProjectState()
