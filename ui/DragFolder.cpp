@@ -70,11 +70,9 @@ bool prepareDragFolder (const juce::File& folder)
     return isPrivateFolder (folder);
 }
 
-juce::File usableDragFolder (const juce::File& preferred, const juce::File& temporaryFolder)
+/** A new private folder "ZABO-<uid>-XXXXXX" inside the temporary folder, or an invalid File. */
+static juce::File makeFreshDragFolder (const juce::File& temporaryFolder)
 {
-    if (prepareDragFolder (preferred))
-        return preferred;
-
     const auto pattern = temporaryFolder.getChildFile ("ZABO-" + juce::String ((juce::int64) ::getuid()) + "-XXXXXX")
                              .getFullPathName();
 
@@ -90,6 +88,11 @@ juce::File usableDragFolder (const juce::File& preferred, const juce::File& temp
 
     const juce::File fresh (juce::String (juce::CharPointer_UTF8 (path.get())));
     return isPrivateFolder (fresh) ? fresh : juce::File();
+}
+
+juce::File usableDragFolder (const juce::File& preferred, const juce::File& temporaryFolder)
+{
+    return prepareDragFolder (preferred) ? preferred : makeFreshDragFolder (temporaryFolder);
 }
 
 static juce::File& fallbackDragFolder()
@@ -115,7 +118,8 @@ juce::File getUsableDragFolder()
     if (fallback != juce::File() && isPrivateFolder (fallback))
         return fallback;
 
-    fallback = usableDragFolder (preferred, juce::File::getSpecialLocation (juce::File::tempDirectory));
+    // The preferred folder was refused just above; it is not tried a second time.
+    fallback = makeFreshDragFolder (juce::File::getSpecialLocation (juce::File::tempDirectory));
     return fallback;
 }
 

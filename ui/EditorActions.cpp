@@ -108,12 +108,8 @@ void ZaboAudioProcessorEditor::setDarkMode (bool dark)
 
    #if ZABO_STANDALONE_BUILD
     for (auto* button : { &previewButton, &drumsButton })
-    {
-        button->setColour (juce::TextButton::buttonColourId, juce::Colour (krv::Colours::cardFill));
-        button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (krv::Colours::buttonOn));
-        button->setColour (juce::TextButton::textColourOffId, secondary);
-        button->setColour (juce::TextButton::textColourOnId, juce::Colour (krv::Colours::accentLight));
-    }
+        krv::setTextButtonColours (*button, juce::Colour (krv::Colours::cardFill), juce::Colour (krv::Colours::buttonOn),
+                                   secondary, juce::Colour (krv::Colours::accentLight));
    #endif
 
     for (auto& knob : knobs)
@@ -212,8 +208,8 @@ void ZaboAudioProcessorEditor::onFollowProjectChanged (bool on)
 void ZaboAudioProcessorEditor::onDragOctaveChanged (int index)
 {
     // The choice parameter clamps the index and tells the host when the value changes.
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processorRef.apvts.getParameter ("dragOctave")))
-        *choice = index;
+    if (dragOctaveChoice != nullptr)
+        *dragOctaveChoice = index;
 
     updateDragOctaveButtons();
 }

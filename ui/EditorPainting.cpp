@@ -186,8 +186,66 @@ void ZaboAudioProcessorEditor::paintContent (juce::Graphics& g)
         g.drawImageTransformed (renderedPanelBackground (w, h, pixelScale, colours.bg),
                                 juce::AffineTransform::scale (1.0f / pixelScale));
 
-    // Header geometry: a left column for the title, the rest for the seed card.
+    // The header (title and seed card) lies above everything the play head repaints; its text
+    // and the copy of the line it shows are left alone when the region to paint misses it.
     const auto headerHeight = juce::jmin (h, 112);
+
+    if (g.clipRegionIntersects ({ 0, 0, w, headerHeight }))
+        paintHeader (g, headerHeight);
+
+    paintVaryRow (g);
+
+    // While a file is dragged over the window; the children paint over it, and the text is the
+    // drop hint's, over the piano roll.
+    if (dropHighlight)
+    {
+        g.setColour (juce::Colour (krv::Colours::withAlpha (krv::Colours::accent, 0x1a)));
+        g.fillRect (0, 0, w, h);
+        g.setColour (accent);
+        g.drawRect (juce::Rectangle<float> (6.0f, 6.0f, (float) juce::jmax (w - 12, 0), (float) juce::jmax (h - 12, 0)), 2.0f);
+    }
+
+   #if ! ZABO_STANDALONE_BUILD
+    if (hostStatusArea.getWidth() >= 1 && hostStatusArea.getHeight() >= 1)
+    {
+        drawCard (g, hostStatusArea);
+
+        const auto x1 = hostStatusArea.getX() + 14;
+        const auto innerWidth = juce::jmax (hostStatusArea.getWidth() - 28, 0);
+        const auto areaHeight = hostStatusArea.getHeight();
+        const auto playing = processorRef.isHostPlaying();
+
+        const auto dotCell = juce::jmin (innerWidth, 14);
+        g.setColour (playing ? accent : cardLabel.withAlpha (0.5f));
+        g.fillEllipse ((float) (x1 + (dotCell - 11) / 2), (float) (hostStatusArea.getY() + (areaHeight - 11) / 2), 11.0f, 11.0f);
+
+        const auto gap = juce::jmin (innerWidth - dotCell, 10);
+        const auto textX = x1 + dotCell + gap;
+        g.setColour (playing ? cardValue : cardLabel);
+        g.setFont (krv::Fonts::semiBold (13.0f));
+        g.drawText (playing ? "HOST PLAYING" : "HOST STOPPED", textX, hostStatusArea.getY(),
+                    juce::jmax (innerWidth - dotCell - gap, 0), areaHeight, juce::Justification::centredLeft, true);
+    }
+   #endif
+
+    g.setColour (colours.divider);
+    g.fillRect (juce::Rectangle<int> (20, 108, w - 40, 1));
+    g.fillRect (juce::Rectangle<int> (20, 626, w - 40, 1));
+
+    g.setColour (colours.mutedInk);
+    g.setFont (krv::Fonts::semiBold (13.0f));
+    g.drawText ("DEVELOPED BY KORVANE", 0, 632, w, 28, juce::Justification::centred, true);
+
+    g.setColour (colours.frame);
+    g.drawRect (juce::Rectangle<int> (0, 0, w, h), 1);
+}
+
+void ZaboAudioProcessorEditor::paintHeader (juce::Graphics& g, int headerHeight)
+{
+    const auto w = content.getWidth();
+    const auto colours = panelColours();
+
+    // Header geometry: a left column for the title, the rest for the seed card.
     const auto inner = juce::jmax (w - 40, 0);
     const auto leftWidth = juce::jmin (inner, 400);
     const auto rightWidth = inner - leftWidth;
@@ -255,57 +313,14 @@ void ZaboAudioProcessorEditor::paintContent (juce::Graphics& g)
         g.drawFittedText (seedCardSummary ((int) line.notes.size(), params.key, params.scale),
                           juce::Rectangle<int> (x, 68, textWidth, 19), juce::Justification::centredLeft, 1, 0.8f);
     }
-
-    paintVaryRow (g);
-
-    // While a file is dragged over the window; the children paint over it, and the text is the
-    // drop hint's, over the piano roll.
-    if (dropHighlight)
-    {
-        g.setColour (juce::Colour (krv::Colours::withAlpha (krv::Colours::accent, 0x1a)));
-        g.fillRect (0, 0, w, h);
-        g.setColour (accent);
-        g.drawRect (juce::Rectangle<float> (6.0f, 6.0f, (float) juce::jmax (w - 12, 0), (float) juce::jmax (h - 12, 0)), 2.0f);
-    }
-
-   #if ! ZABO_STANDALONE_BUILD
-    if (hostStatusArea.getWidth() >= 1 && hostStatusArea.getHeight() >= 1)
-    {
-        drawCard (g, hostStatusArea);
-
-        const auto x1 = hostStatusArea.getX() + 14;
-        const auto innerWidth = juce::jmax (hostStatusArea.getWidth() - 28, 0);
-        const auto areaHeight = hostStatusArea.getHeight();
-        const auto playing = processorRef.isHostPlaying();
-
-        const auto dotCell = juce::jmin (innerWidth, 14);
-        g.setColour (playing ? accent : cardLabel.withAlpha (0.5f));
-        g.fillEllipse ((float) (x1 + (dotCell - 11) / 2), (float) (hostStatusArea.getY() + (areaHeight - 11) / 2), 11.0f, 11.0f);
-
-        const auto gap = juce::jmin (innerWidth - dotCell, 10);
-        const auto textX = x1 + dotCell + gap;
-        g.setColour (playing ? cardValue : cardLabel);
-        g.setFont (krv::Fonts::semiBold (13.0f));
-        g.drawText (playing ? "HOST PLAYING" : "HOST STOPPED", textX, hostStatusArea.getY(),
-                    juce::jmax (innerWidth - dotCell - gap, 0), areaHeight, juce::Justification::centredLeft, true);
-    }
-   #endif
-
-    g.setColour (colours.divider);
-    g.fillRect (juce::Rectangle<int> (20, 108, w - 40, 1));
-    g.fillRect (juce::Rectangle<int> (20, 626, w - 40, 1));
-
-    g.setColour (colours.mutedInk);
-    g.setFont (krv::Fonts::semiBold (13.0f));
-    g.drawText ("DEVELOPED BY KORVANE", 0, 632, w, 28, juce::Justification::centred, true);
-
-    g.setColour (colours.frame);
-    g.drawRect (juce::Rectangle<int> (0, 0, w, h), 1);
 }
 
 void ZaboAudioProcessorEditor::paintVaryRow (juce::Graphics& g)
 {
-    if (varyRowArea.getWidth() < 1 || varyRowArea.getHeight() < 1 || ! isInSourceMode())
+    // Also skipped when the region to paint misses the row (the play head's strips do): the file
+    // name is fitted to its space letter by letter.
+    if (varyRowArea.getWidth() < 1 || varyRowArea.getHeight() < 1 || ! isInSourceMode()
+        || ! g.clipRegionIntersects (varyRowArea))
         return;
 
     const auto colours = panelColours();

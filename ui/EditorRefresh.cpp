@@ -99,10 +99,7 @@ void ZaboAudioProcessorEditor::timerCallback()
     }
    #endif
 
-    tooltipWindow.showTips = processorRef.areTooltipsEnabled();
-
-    if (settingsPanel != nullptr)
-        settingsPanel->setTooltipsButtons (processorRef.areTooltipsEnabled());
+    setTooltipsEnabled (processorRef.areTooltipsEnabled());
 
    #if ZABO_STANDALONE_BUILD
     const auto muted = processorRef.isMuted();
@@ -156,7 +153,8 @@ void ZaboAudioProcessorEditor::refreshFromProcessor()
 #if ZABO_STANDALONE_BUILD
 void ZaboAudioProcessorEditor::updatePreviewButton()
 {
-    const juce::String text (processorRef.isPreviewRunning() ? "STOP" : "PREVIEW");
+    // Compared as a literal: a String made for the comparison would allocate on every tick.
+    const auto* const text = processorRef.isPreviewRunning() ? "STOP" : "PREVIEW";
 
     if (previewButton.getButtonText() != text)
     {
@@ -167,11 +165,8 @@ void ZaboAudioProcessorEditor::updatePreviewButton()
 
 void ZaboAudioProcessorEditor::updateDragOctaveButtons()
 {
-    if (settingsPanel == nullptr)
-        return;
-
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processorRef.apvts.getParameter ("dragOctave")))
-        settingsPanel->setDragOctaveButtons (choice->getIndex());
+    if (settingsPanel != nullptr && dragOctaveChoice != nullptr)
+        settingsPanel->setDragOctaveButtons (dragOctaveChoice->getIndex());
 }
 
 void ZaboAudioProcessorEditor::updateFollowProjectState()

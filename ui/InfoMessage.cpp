@@ -25,10 +25,8 @@ namespace
                 if (ok == nullptr)
                     continue;
 
-                ok->setColour (juce::TextButton::buttonColourId, juce::Colour (krv::Colours::accent));
-                ok->setColour (juce::TextButton::buttonOnColourId, juce::Colour (krv::Colours::accentLight));
-                ok->setColour (juce::TextButton::textColourOffId, juce::Colour (krv::Colours::accentInk));
-                ok->setColour (juce::TextButton::textColourOnId, juce::Colour (krv::Colours::accentInk));
+                krv::setTextButtonColours (*ok, juce::Colour (krv::Colours::accent), juce::Colour (krv::Colours::accentLight),
+                                           juce::Colour (krv::Colours::accentInk), juce::Colour (krv::Colours::accentInk));
             }
         }
 

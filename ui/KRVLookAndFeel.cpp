@@ -17,33 +17,41 @@ KRVLookAndFeel::~KRVLookAndFeel() = default;
 
 void KRVLookAndFeel::applyColours()
 {
+    // Combo boxes, menus, tooltips, the message box and scroll bars stay dark in both themes.
+    struct Entry { int id; juce::uint32 argb; };
+
+    static constexpr Entry fixed[] =
+    {
+        { juce::ComboBox::backgroundColourId,               Colours::cardFill },
+        { juce::ComboBox::textColourId,                     Colours::cardValue },
+        { juce::ComboBox::outlineColourId,                  Colours::transparent },
+        { juce::ComboBox::arrowColourId,                    Colours::cardLabel },
+        { juce::ComboBox::buttonColourId,                   Colours::cardFill },
+        { juce::PopupMenu::backgroundColourId,              Colours::menuFill },
+        { juce::PopupMenu::textColourId,                    Colours::cardValue },
+        { juce::PopupMenu::highlightedBackgroundColourId,   Colours::withAlpha (Colours::accent, 0x38) },
+        { juce::PopupMenu::highlightedTextColourId,         Colours::accentLight },
+        { juce::PopupMenu::headerTextColourId,              Colours::accent },
+        { juce::Slider::textBoxBackgroundColourId,          Colours::transparent },
+        { juce::Slider::textBoxOutlineColourId,             Colours::transparent },
+        { juce::Slider::thumbColourId,                      Colours::accent },
+        { juce::TooltipWindow::backgroundColourId,          Colours::menuFill },
+        { juce::TooltipWindow::textColourId,                Colours::cardValue },
+        { juce::TooltipWindow::outlineColourId,             Colours::cardOutline },
+        { juce::AlertWindow::backgroundColourId,            Colours::menuFill },
+        { juce::AlertWindow::textColourId,                  Colours::cardValue },
+        { juce::AlertWindow::outlineColourId,               Colours::cardOutline },
+        { juce::ScrollBar::thumbColourId,                   Colours::scrollThumb },
+        { juce::ScrollBar::trackColourId,                   Colours::transparent },
+    };
+
+    for (const auto& entry : fixed)
+        setColour (entry.id, juce::Colour (entry.argb));
+
+    // The two entries that follow the theme.
     const auto secondary = Colours::secondaryText();
-
-    setColour (juce::ComboBox::backgroundColourId,               juce::Colour (Colours::cardFill));
-    setColour (juce::ComboBox::textColourId,                     juce::Colour (Colours::cardValue));
-    setColour (juce::ComboBox::outlineColourId,                  juce::Colour (Colours::transparent));
-    setColour (juce::ComboBox::arrowColourId,                    juce::Colour (Colours::cardLabel));
-    setColour (juce::ComboBox::buttonColourId,                   juce::Colour (Colours::cardFill));
-    setColour (juce::PopupMenu::backgroundColourId,              juce::Colour (Colours::menuFill));
-    setColour (juce::PopupMenu::textColourId,                    juce::Colour (Colours::cardValue));
-    setColour (juce::PopupMenu::highlightedBackgroundColourId,   juce::Colour (Colours::withAlpha (Colours::accent, 0x38)));
-    setColour (juce::PopupMenu::highlightedTextColourId,         juce::Colour (Colours::accentLight));
-    setColour (juce::PopupMenu::headerTextColourId,              juce::Colour (Colours::accent));
-    setColour (juce::Slider::textBoxTextColourId,                secondary);
-    setColour (juce::Slider::textBoxBackgroundColourId,          juce::Colour (Colours::transparent));
-    setColour (juce::Slider::textBoxOutlineColourId,             juce::Colour (Colours::transparent));
-    setColour (juce::Slider::thumbColourId,                      juce::Colour (Colours::accent));
-    setColour (juce::Label::textColourId,                        secondary);
-
-    // Tooltips, the message box and scroll bars stay dark in both themes, like the menus.
-    setColour (juce::TooltipWindow::backgroundColourId,          juce::Colour (Colours::menuFill));
-    setColour (juce::TooltipWindow::textColourId,                juce::Colour (Colours::cardValue));
-    setColour (juce::TooltipWindow::outlineColourId,             juce::Colour (Colours::cardOutline));
-    setColour (juce::AlertWindow::backgroundColourId,            juce::Colour (Colours::menuFill));
-    setColour (juce::AlertWindow::textColourId,                  juce::Colour (Colours::cardValue));
-    setColour (juce::AlertWindow::outlineColourId,               juce::Colour (Colours::cardOutline));
-    setColour (juce::ScrollBar::thumbColourId,                   juce::Colour (Colours::scrollThumb));
-    setColour (juce::ScrollBar::trackColourId,                   juce::Colour (Colours::transparent));
+    setColour (juce::Slider::textBoxTextColourId, secondary);
+    setColour (juce::Label::textColourId, secondary);
 }
 
 juce::Font KRVLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)

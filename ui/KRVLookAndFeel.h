@@ -59,6 +59,16 @@ namespace Colours
     inline juce::Colour panelBackground()  { return juce::Colour (darkTheme ? panelDark : panelLight); }
 }
 
+/** A text button's four colours: its fill while off and on, its text while off and on. */
+inline void setTextButtonColours (juce::Button& button, juce::Colour fillOff, juce::Colour fillOn,
+                                  juce::Colour textOff, juce::Colour textOn)
+{
+    button.setColour (juce::TextButton::buttonColourId, fillOff);
+    button.setColour (juce::TextButton::buttonOnColourId, fillOn);
+    button.setColour (juce::TextButton::textColourOffId, textOff);
+    button.setColour (juce::TextButton::textColourOnId, textOn);
+}
+
 class KRVLookAndFeel : public juce::LookAndFeel_V4
 {
 public:

@@ -237,41 +237,6 @@ void LcdSelector::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-class LcdSelector::Listener::Poller : private juce::Timer
-{
-public:
-    Poller() = default;
-    ~Poller() override   { stopTimer(); }
-
-    void add (Listener& listener)
-    {
-        listeners.addIfNotAlreadyThere (&listener);
-
-        if (! isTimerRunning())
-            startTimer (pollIntervalMs);
-    }
-
-    void remove (Listener& listener)
-    {
-        listeners.removeFirstMatchingValue (&listener);
-
-        if (listeners.isEmpty())
-            stopTimer();
-    }
-
-private:
-    void timerCallback() override
-    {
-        // A repaint removes no listener, so the list holds still while it is walked.
-        for (auto* listener : listeners)
-            listener->deliverPendingChange();
-    }
-
-    juce::Array<Listener*> listeners;
-
-    JUCE_DECLARE_NON_COPYABLE (Poller)
-};
-
 LcdSelector::Listener::Listener (LcdSelector& ownerToRepaint)
     : owner (&ownerToRepaint)
 {
@@ -297,6 +262,5 @@ bool LcdSelector::Listener::deliverPendingChange()
     owner->repaint();
     return true;
 }
-
 
 } // namespace zabo

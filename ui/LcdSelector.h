@@ -6,6 +6,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "ui/PendingChangePoller.h"
+
 #include <atomic>
 
 namespace zabo
@@ -49,10 +51,10 @@ public:
 
     /** Hears the bound parameter. A change may come from the host's audio or automation thread,
         where nothing may allocate or lock (a posted message does both on Linux), so the listener
-        only raises a flag; a timer on the message thread picks it up and repaints. One timer
-        serves every listener of the process: a dozen timers of their own would wake the message
-        thread a dozen times for each beat of the clock. */
-    class Listener : public juce::AudioProcessorValueTreeState::Listener
+        only raises a flag; the shared poller's timer on the message thread picks it up and
+        repaints. */
+    class Listener : public juce::AudioProcessorValueTreeState::Listener,
+                     private PendingChangeSource
     {
     public:
         explicit Listener (LcdSelector& ownerToRepaint);
@@ -61,18 +63,15 @@ public:
         void parameterChanged (const juce::String& parameterId, float newValue) override;
 
         /** Repaints the owner when a change is pending (what the timer does). */
-        bool deliverPendingChange();
+        bool deliverPendingChange() override;
         bool isChangePending() const noexcept   { return changePending.load (std::memory_order_acquire); }
 
-        static constexpr int pollIntervalMs = 30;
-
-        /** The timer every listener shares (LcdSelector.cpp). */
-        class Poller;
+        static constexpr int pollIntervalMs = PendingChangePoller::pollIntervalMs;
 
     private:
         LcdSelector* owner;
         std::atomic<bool> changePending { false };
-        juce::SharedResourcePointer<Poller> poller;
+        juce::SharedResourcePointer<PendingChangePoller> poller;
     };
 
 private:

@@ -55,15 +55,14 @@ PolledSliderAttachment::PolledSliderAttachment (juce::AudioProcessorValueTreeSta
     slider.valueChanged();
     slider.addListener (this);
     parameter->addListener (this);
-    startTimer (pollIntervalMs);
+    poller->add (*this);
 }
 
 PolledSliderAttachment::~PolledSliderAttachment()
 {
-    stopTimer();
-
     if (parameter != nullptr)
     {
+        poller->remove (*this);
         parameter->removeListener (this);
         slider.removeListener (this);
     }
@@ -90,11 +89,6 @@ bool PolledSliderAttachment::deliverPendingChange()
 
     showParameterValue();
     return true;
-}
-
-void PolledSliderAttachment::timerCallback()
-{
-    deliverPendingChange();
 }
 
 void PolledSliderAttachment::showParameterValue()

@@ -76,10 +76,8 @@ namespace
 
     void styleSettingButton (juce::Button& button)
     {
-        button.setColour (juce::TextButton::buttonColourId, juce::Colour (buttonOff));
-        button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (buttonOn));
-        button.setColour (juce::TextButton::textColourOffId, juce::Colour (rowText));
-        button.setColour (juce::TextButton::textColourOnId, juce::Colour (buttonTextOn));
+        krv::setTextButtonColours (button, juce::Colour (buttonOff), juce::Colour (buttonOn),
+                                   juce::Colour (rowText), juce::Colour (buttonTextOn));
     }
 
     void makeToggle (juce::Button& button, int radioGroup)
@@ -331,10 +329,8 @@ void SettingsPanel::styleTabButton (juce::Button& button)
     button.setClickingTogglesState (true);
     button.setRadioGroupId (tabGroup);
     button.setWantsKeyboardFocus (false);
-    button.setColour (juce::TextButton::buttonColourId, juce::Colour (transparent));
-    button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (buttonOn));
-    button.setColour (juce::TextButton::textColourOffId, juce::Colour (rowText));
-    button.setColour (juce::TextButton::textColourOnId, juce::Colour (buttonTextOn));
+    krv::setTextButtonColours (button, juce::Colour (transparent), juce::Colour (buttonOn),
+                               juce::Colour (rowText), juce::Colour (buttonTextOn));
 }
 
 void SettingsPanel::applyColours()

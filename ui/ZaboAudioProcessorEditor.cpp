@@ -305,17 +305,13 @@ ZaboAudioProcessorEditor::ZaboAudioProcessorEditor (ZaboAudioProcessor& p)
 
     setDarkMode (processorRef.isDarkMode());
 
-    for (size_t i = 0; i < settingsPanel->sizeButtons.size() && i < panelScales.size(); ++i)
-        settingsPanel->sizeButtons[i]->setToggleState (std::abs (panelScales[i] - processorRef.getPanelScale()) < 0.001f,
-                                                       juce::dontSendNotification);
+    settingsPanel->setPanelScaleButtons (processorRef.getPanelScale());
 
    #if ZABO_STANDALONE_BUILD
     updateDragOctaveButtons();
    #endif
 
-    tooltipWindow.showTips = processorRef.areTooltipsEnabled();
-    settingsPanel->tooltipsOnButton.setToggleState (processorRef.areTooltipsEnabled(), juce::dontSendNotification);
-    settingsPanel->tooltipsOffButton.setToggleState (! processorRef.areTooltipsEnabled(), juce::dontSendNotification);
+    setTooltipsEnabled (processorRef.areTooltipsEnabled());
 
    #if ZABO_STANDALONE_BUILD
     updateFollowProjectState();

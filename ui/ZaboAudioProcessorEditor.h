@@ -106,6 +106,7 @@ public:
     void setPanelScale (float scale);
     void layoutContent();
     void paintContent (juce::Graphics&);
+    void paintHeader (juce::Graphics&, int headerHeight);
     void paintVaryRow (juce::Graphics&);
 
     void refreshFromProcessor();
@@ -277,6 +278,10 @@ private:
         and focused by the system some time after it was shown, and then keeps the focus itself
         (or gives it to its first control); the space key must work at once. */
     bool startupFocusPending = true;
+
+    /** The drag octave choice, looked up once: the timer shows it on every tick. */
+    juce::AudioParameterChoice* const dragOctaveChoice
+        = dynamic_cast<juce::AudioParameterChoice*> (processorRef.apvts.getParameter ("dragOctave"));
    #endif
 
     bool shownDarkMode = false;     // the processor's darkMode this editor applied last
