@@ -215,6 +215,45 @@ EDITOR_TEST (EditorLook, TheDropHintShowsOverThePianoRoll)
     EXPECT_NE (idle.getPixelAt (hint.getX(), hint.getCentreY()).getARGB(), shown.getPixelAt (hint.getX(), hint.getCentreY()).getARGB());
 }
 
+EDITOR_TEST (EditorLook, APaintOfPartOfThePanelDrawsWhatTheFullPaintDrawsThere)
+{
+    // The play head repaints strips of the piano roll; the panel's own painting leaves out what
+    // such a region misses (the header, the vary row). Whatever a region touches must still come
+    // out as in a full paint, in source mode too, where the vary row shows. (Edges may come out a
+    // few steps apart when painted from another origin; anything left out differs far more.)
+    EditorHarness h;
+    auto& e = h.ed();
+    ASSERT_TRUE (h.processor.useMidiSource (MidiStyleModel::fromStateText (
+        "2|9|0|0,2,45,100|3,1,57,92|8,4,45,100|14,2,48,90|16,2,45,100|22,1,52,80|28,3,45,100", "Region Test")));
+    pumpMessages (100);
+
+    auto& panel = e.content;
+    const auto full = panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f);
+    const auto roll = e.pianoRoll.getBounds();
+
+    const juce::Rectangle<int> regions[] = {
+        panel.getLocalBounds().withTrimmedTop (112),                             // below the header
+        panel.getLocalBounds().withTrimmedTop (100),                             // across its edge
+        juce::Rectangle<int> (0, 60, panel.getWidth(), 40),                      // the seed card's text
+        e.varyRowArea.withTrimmedTop (e.varyRowArea.getHeight() / 2),            // half the vary row
+        roll.withWidth (3),                                                      // a play head strip
+        roll.withHeight (roll.getHeight() / 2).withTrimmedLeft (roll.getWidth() / 2),
+    };
+
+    for (const auto& region : regions)
+    {
+        const auto part = panel.createComponentSnapshot (region, true, 1.0f);
+        int differing = 0;
+
+        for (int y = 0; y < region.getHeight(); ++y)
+            for (int x = 0; x < region.getWidth(); ++x)
+                if (! near (part.getPixelAt (x, y).getARGB(), full.getPixelAt (region.getX() + x, region.getY() + y).getARGB(), 32))
+                    ++differing;
+
+        EXPECT_EQ (differing, 0) << region.toString();
+    }
+}
+
 EDITOR_TEST (EditorLook, TheSettingsOverlayClosesByGearEscapeAndOutsideClick)
 {
     EditorHarness h;
