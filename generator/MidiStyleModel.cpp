@@ -11,8 +11,6 @@
 #include <cstring>
 #include <limits>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zabo
@@ -171,15 +169,14 @@ MidiStyleModel MidiStyleModel::loadFromFile (const juce::File& file)
 
     // Opened without waiting and checked to be a regular file before a byte is read: a FIFO or
     // a device named "*.mid" would block the reading thread forever.
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int64_t size = 0;
+    const int fd = openRegularFile (file.getFullPathName().toRawUTF8(), size);
 
     if (fd < 0)
         return model;
 
-    struct stat info {};
-
     // Refused before a byte is read, so a drop of something huge answers at once.
-    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size > (off_t) maxFileBytes)
+    if (size > maxFileBytes)
     {
         ::close (fd);
         return model;
