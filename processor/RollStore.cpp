@@ -522,7 +522,7 @@ RollStore::Outcome RollStore::flush (bool rewrite)
 
 bool RollStore::change (bool add, const Roll& roll)
 {
-    const auto before = saved;
+    auto before = saved;
     Change c { add, roll };
 
     // The list shows the change at once, whatever becomes of the write.
@@ -532,12 +532,17 @@ bool RollStore::change (bool add, const Roll& roll)
     if (! readOnly)
         pending.push_back (c);
 
-    const auto outcome = flush (false);
+    return flushAndNotify (std::move (before), false) == Outcome::written;
+}
+
+RollStore::Outcome RollStore::flushAndNotify (std::vector<Roll> before, bool rewrite)
+{
+    const auto outcome = flush (rewrite);
 
     if (saved != before && onChange)
         onChange();
 
-    return outcome == Outcome::written;
+    return outcome;
 }
 
 bool RollStore::retryPendingChanges()
@@ -548,12 +553,7 @@ bool RollStore::retryPendingChanges()
     if ((juce::int32) (juce::Time::getMillisecondCounter() - retryAt) < 0)
         return false;
 
-    const auto before = saved;
-    const auto outcome = flush (false);
-
-    if (saved != before && onChange)
-        onChange();
-
+    const auto outcome = flushAndNotify (saved, false);
     return outcome == Outcome::written || pending.empty();
 }
 
@@ -562,13 +562,7 @@ bool RollStore::save()
     if (readOnly)
         return false;
 
-    const auto before = saved;
-    const auto outcome = flush (true);
-
-    if (saved != before && onChange)
-        onChange();
-
-    return outcome == Outcome::written;
+    return flushAndNotify (saved, true) == Outcome::written;
 }
 
 bool RollStore::addSaved (const Roll& roll)
