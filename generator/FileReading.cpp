@@ -2,10 +2,32 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zabo
 {
+
+int openRegularFile (const char* path, int64_t& size) noexcept
+{
+    const int fd = ::open (path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+    if (fd < 0)
+        return -1;
+
+    struct stat info {};
+
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+    {
+        ::close (fd);
+        errno = EINVAL;
+        return -1;
+    }
+
+    size = (int64_t) info.st_size;
+    return fd;
+}
 
 size_t readUpTo (int fd, void* buffer, size_t size) noexcept
 {

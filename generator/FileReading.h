@@ -3,9 +3,15 @@
 // Reading an open file to the end without a short read passing for the whole file.
 
 #include <cstddef>
+#include <cstdint>
 
 namespace zabo
 {
+
+/** Opens a file for reading without waiting (a FIFO in its place must not block the reading
+    thread) and only when it is a regular file, giving its size; -1 otherwise, with errno set
+    (EINVAL when it is no regular file). */
+int openRegularFile (const char* path, int64_t& size) noexcept;
 
 /** Reads from the descriptor until the buffer is full, the file ends or a read fails, retrying
     reads that a signal interrupted; the bytes read. */

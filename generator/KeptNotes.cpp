@@ -13,7 +13,6 @@
 #include <cstring>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <string>
 
 namespace zabo
@@ -21,14 +20,6 @@ namespace zabo
 
 namespace
 {
-    constexpr int64_t int32Min = std::numeric_limits<int32_t>::min();
-    constexpr int64_t int32Max = std::numeric_limits<int32_t>::max();
-
-    int32_t saturate (int64_t value) noexcept
-    {
-        return (int32_t) std::clamp (value, int32Min, int32Max);
-    }
-
     int64_t wideStepToTick (int64_t step, int64_t swingTicks) noexcept
     {
         // Negative steps leave remainder -1, so they never get swing.
@@ -98,7 +89,7 @@ namespace
 
 int32_t stepToTick (int32_t step, int32_t swingTicks) noexcept
 {
-    return saturate (wideStepToTick (step, swingTicks));
+    return saturateToInt32 (wideStepToTick (step, swingTicks));
 }
 
 int32_t BasslineGenerator::stepForTick (int32_t tick, int32_t swingTicks) noexcept
@@ -245,7 +236,7 @@ Pattern BasslineGenerator::applyPins (const Pattern& pattern, const std::vector<
         length = std::max<int64_t> (length, 30);
         length = std::min (length, lineLength - start);
         length = std::max<int64_t> (length, 15);
-        note.lengthTicks = saturate (length);
+        note.lengthTicks = saturateToInt32 (length);
     }
 
     return result;

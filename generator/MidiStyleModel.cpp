@@ -1,6 +1,7 @@
 #include "MidiStyleModel.h"
 #include "FileReading.h"
 #include "IntegerText.h"
+#include "Utf8Text.h"
 
 #include "Vocabulary.h"
 
@@ -10,8 +11,6 @@
 #include <cstring>
 #include <limits>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zabo
@@ -89,42 +88,6 @@ namespace
     int32_t barOfStep (int32_t step) noexcept
     {
         return (step - positiveModulo (step, stepsPerBar)) / stepsPerBar;
-    }
-
-    // Whether the text's bytes are well-formed UTF-8 (no stray or missing continuation bytes, no
-    // overlong forms, surrogates or values above U+10FFFF).
-    bool isValidUtf8Text (const juce::String& text) noexcept
-    {
-        const auto* b = reinterpret_cast<const uint8_t*> (text.toRawUTF8());
-
-        while (*b != 0)
-        {
-            const uint32_t lead = *b;
-            int extra = 0;
-            uint32_t code = 0, minimum = 0;
-
-            if (lead < 0x80)                { ++b; continue; }
-            else if ((lead & 0xe0) == 0xc0) { extra = 1; code = lead & 0x1f; minimum = 0x80; }
-            else if ((lead & 0xf0) == 0xe0) { extra = 2; code = lead & 0x0f; minimum = 0x800; }
-            else if ((lead & 0xf8) == 0xf0) { extra = 3; code = lead & 0x07; minimum = 0x10000; }
-            else return false;
-
-            for (int k = 1; k <= extra; ++k)
-            {
-                // The terminating zero is no continuation byte, so this never reads past it.
-                if ((b[k] & 0xc0) != 0x80)
-                    return false;
-
-                code = (code << 6) | (b[k] & 0x3fu);
-            }
-
-            if (code < minimum || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-                return false;
-
-            b += extra + 1;
-        }
-
-        return true;
     }
 
     // Splits at every separator and keeps empty pieces; an empty text has no pieces.
@@ -206,15 +169,14 @@ MidiStyleModel MidiStyleModel::loadFromFile (const juce::File& file)
 
     // Opened without waiting and checked to be a regular file before a byte is read: a FIFO or
     // a device named "*.mid" would block the reading thread forever.
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int64_t size = 0;
+    const int fd = openRegularFile (file.getFullPathName().toRawUTF8(), size);
 
     if (fd < 0)
         return model;
 
-    struct stat info {};
-
     // Refused before a byte is read, so a drop of something huge answers at once.
-    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size > (off_t) maxFileBytes)
+    if (size > maxFileBytes)
     {
         ::close (fd);
         return model;
@@ -631,7 +593,7 @@ MidiStyleModel MidiStyleModel::fromStateText (const juce::String& text, const ju
     model.sourceName = name;
 
     // juce::String keeps invalid UTF-8, and walking such a text can step past its end.
-    if (! isValidUtf8Text (text))
+    if (! isValidUtf8 (text))
         return model;
 
     const auto pieces = splitKeepingEmpty (text, '|');

@@ -5,6 +5,8 @@
 // no overflow, no NaN or infinity passed on, no float-to-integer conversion out of range, and no
 // parse deep enough to exhaust the stack.
 
+#include "generator/Utf8Text.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -40,15 +42,6 @@ int64_t truncateToInt64 (double value, int64_t fallback) noexcept;
     recursively, so a text of many thousands of nested elements would exhaust the stack; such a
     text is never handed to it. Comments, CDATA sections and processing instructions are skipped. */
 bool xmlNestingWithin (const juce::String& xmlText, int maxDepth) noexcept;
-
-/** Whether the bytes are well-formed UTF-8: no stray continuation bytes, no sequence cut short
-    by the end, no overlong forms, no surrogates and nothing above U+10FFFF. juce::String keeps
-    invalid bytes as they are, and its UTF-8 pointer then steps past the terminating zero after
-    a lead byte such as 0xdc: such a text must not be walked at all. */
-bool isValidUtf8 (const char* data, size_t numBytes) noexcept;
-
-/** isValidUtf8 of the text's own bytes. */
-bool isValidUtf8 (const juce::String& text) noexcept;
 
 /** Whether an XML text is safe to hand to JUCE 7.0.5's XmlDocument: valid UTF-8, no processing
     instruction but the declaration at the start (one followed by text inside an element makes

@@ -38,25 +38,6 @@ namespace
     constexpr juce::uint32 busyTellMs = 5000;
     constexpr juce::uint32 failedRetryMs = 10000;
 
-    /** Opens a file for reading without waiting (a FIFO in its place must not block) and only
-        when it is a regular file; -1 otherwise. */
-    int openRegularFile (const juce::File& file, struct stat& info)
-    {
-        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-
-        if (fd < 0)
-            return -1;
-
-        if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
-        {
-            ::close (fd);
-            errno = EINVAL;
-            return -1;
-        }
-
-        return fd;
-    }
-
     bool hasAttribute (const juce::XmlElement& e, const char* name)
     {
         return e.hasAttribute (name);
@@ -114,19 +95,19 @@ RollStore::FileContents RollStore::readFile (const juce::File& file)
 
     contents.status = FileStatus::unreadable;
 
-    struct stat info {};
-    const int fd = openRegularFile (file, info);
+    int64_t size = 0;
+    const int fd = openRegularFile (file.getFullPathName().toRawUTF8(), size);
 
     if (fd < 0)
         return contents;
 
-    if (info.st_size > (off_t) maxFileBytes)
+    if (size > maxFileBytes)
     {
         ::close (fd);
         return contents;
     }
 
-    juce::MemoryBlock data ((size_t) info.st_size + 1);
+    juce::MemoryBlock data ((size_t) size + 1);
     const auto numRead = readUpTo (fd, data.getData(), data.getSize());
 
     ::close (fd);
@@ -306,8 +287,8 @@ bool RollStore::writeFileChecked (const juce::File& target, const juce::File& te
 
 bool RollStore::copyFileChecked (const juce::File& source, const juce::File& destination, juce::String& error)
 {
-    struct stat info {};
-    const int in = openRegularFile (source, info);
+    int64_t size = 0;
+    const int in = openRegularFile (source.getFullPathName().toRawUTF8(), size);
 
     if (in < 0)
     {
@@ -541,7 +522,7 @@ RollStore::Outcome RollStore::flush (bool rewrite)
 
 bool RollStore::change (bool add, const Roll& roll)
 {
-    const auto before = saved;
+    auto before = saved;
     Change c { add, roll };
 
     // The list shows the change at once, whatever becomes of the write.
@@ -551,12 +532,17 @@ bool RollStore::change (bool add, const Roll& roll)
     if (! readOnly)
         pending.push_back (c);
 
-    const auto outcome = flush (false);
+    return flushAndNotify (std::move (before), false) == Outcome::written;
+}
+
+RollStore::Outcome RollStore::flushAndNotify (std::vector<Roll> before, bool rewrite)
+{
+    const auto outcome = flush (rewrite);
 
     if (saved != before && onChange)
         onChange();
 
-    return outcome == Outcome::written;
+    return outcome;
 }
 
 bool RollStore::retryPendingChanges()
@@ -567,12 +553,7 @@ bool RollStore::retryPendingChanges()
     if ((juce::int32) (juce::Time::getMillisecondCounter() - retryAt) < 0)
         return false;
 
-    const auto before = saved;
-    const auto outcome = flush (false);
-
-    if (saved != before && onChange)
-        onChange();
-
+    const auto outcome = flushAndNotify (saved, false);
     return outcome == Outcome::written || pending.empty();
 }
 
@@ -581,13 +562,7 @@ bool RollStore::save()
     if (readOnly)
         return false;
 
-    const auto before = saved;
-    const auto outcome = flush (true);
-
-    if (saved != before && onChange)
-        onChange();
-
-    return outcome == Outcome::written;
+    return flushAndNotify (saved, true) == Outcome::written;
 }
 
 bool RollStore::addSaved (const Roll& roll)

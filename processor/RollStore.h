@@ -152,6 +152,10 @@ private:
         the result. */
     Outcome flush (bool rewrite);
 
+    /** flush, then onChange when the list now differs from before (a copy: flush replaces the
+        list). */
+    Outcome flushAndNotify (std::vector<Roll> before, bool rewrite);
+
     static bool apply (std::vector<Roll>& list, const Change& c, juce::int64 now);
     void tell (const juce::String& message);
 

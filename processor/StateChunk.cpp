@@ -6,6 +6,9 @@
 
 #include <cstring>
 #include <limits>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace zabo
 {
@@ -44,50 +47,130 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     return xml;
 }
 
+namespace
+{
+    // An attribute name is a pooled string: equal names share one address.
+    const void* nameKey (const juce::String& name) noexcept
+    {
+        return name.getCharPointer().getAddress();
+    }
+
+    // The element's own accessors walk its attribute list from the start for every index asked
+    // and every attribute set, which a one-megabyte chunk of a hundred thousand attributes turned
+    // into a wait of half a minute; the names are read in one pass instead. A name the copy changed (a
+    // "base64:" one) can only report a repeat that is not there, which the rebuild finds out.
+    bool hasRepeatedAttribute (const juce::XmlElement& element)
+    {
+        juce::NamedValueSet copy;
+        copy.setFromXmlAttributes (element);
+
+        std::unordered_set<const void*> seen;
+
+        for (const auto& value : copy)
+            if (! seen.insert (nameKey (value.name.toString())).second)
+                return true;
+
+        return false;
+    }
+
+    /** Keeps the first attribute of each name, in order. The attributes are taken from the front
+        (the cheap end of the list), written out and parsed back as one new element, which is
+        the only way to a list of attributes without walking it once per attribute; the
+        children move over unchanged. */
+    void dropRepeatedAttributes (juce::XmlElement& element)
+    {
+        juce::MemoryOutputStream text;
+        text << "<x";
+
+        std::unordered_set<const void*> seen;
+
+        for (;;)
+        {
+            const auto name = element.getAttributeName (0);
+
+            if (name.isEmpty())
+                break;
+
+            if (seen.insert (nameKey (name)).second)
+            {
+                text << " " << name << "=\"";
+
+                for (auto p = element.getAttributeValue (0).toRawUTF8(); *p != 0; ++p)
+                {
+                    if (*p == '&')       text << "&amp;";
+                    else if (*p == '"')  text << "&quot;";
+                    else if (*p == '<')  text << "&lt;";
+                    else                 text.writeByte (*p);
+                }
+
+                text << "\"";
+            }
+
+            element.removeAttribute (juce::Identifier (name));   // the first of its name: the front
+        }
+
+        text << "/>";
+
+        auto rebuilt = juce::parseXML (text.toString());
+
+        if (rebuilt == nullptr)
+            return;
+
+        std::vector<juce::XmlElement*> children;
+
+        for (auto* child : element.getChildIterator())
+            children.push_back (child);
+
+        for (auto* child : children)
+            element.removeChildElement (child, false);
+
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            rebuilt->prependChildElement (*it);
+
+        rebuilt->setTagName (element.getTagName());
+
+        // A copy, not a move: the element keeps its place among its siblings.
+        element = *rebuilt;
+    }
+}
+
 void keepFirstOfDuplicates (juce::XmlElement& element)
 {
-    const int numAttributes = element.getNumAttributes();
-    juce::StringArray names, values;
+    if (hasRepeatedAttribute (element))
+        dropRepeatedAttributes (element);
 
-    for (int i = 0; i < numAttributes; ++i)
-    {
-        const auto name = element.getAttributeName (i);
-
-        if (! names.contains (name))
-        {
-            names.add (name);
-            values.add (element.getAttributeValue (i));
-        }
-    }
-
-    if (names.size() != numAttributes)
-    {
-        element.removeAllAttributes();
-
-        for (int i = 0; i < names.size(); ++i)
-            element.setAttribute (juce::Identifier (names[i]), values[i]);
-    }
-
-    juce::StringArray parameterIds;
-    juce::Array<juce::XmlElement*> later;
+    // Children are taken off and put back in one pass each, for the same reason as above:
+    // removing one from the middle of the list walks it from the start.
+    std::vector<juce::XmlElement*> children;
 
     for (auto* child : element.getChildIterator())
+        children.push_back (child);
+
+    std::unordered_set<std::string> parameterIds;
+    std::vector<juce::XmlElement*> kept, dropped;
+
+    for (auto* child : children)
     {
         keepFirstOfDuplicates (*child);
 
-        if (child->getTagName() != "PARAM" || ! child->hasAttribute ("id"))
-            continue;
-
-        const auto id = child->getStringAttribute ("id");
-
-        if (parameterIds.contains (id))
-            later.add (child);
+        if (child->getTagName() == "PARAM" && child->hasAttribute ("id")
+             && ! parameterIds.insert (child->getStringAttribute ("id").toStdString()).second)
+            dropped.push_back (child);
         else
-            parameterIds.add (id);
+            kept.push_back (child);
     }
 
-    for (auto* child : later)
-        element.removeChildElement (child, true);
+    if (dropped.empty())
+        return;
+
+    for (auto* child : children)
+        element.removeChildElement (child, false);
+
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+        element.prependChildElement (*it);
+
+    for (auto* child : dropped)
+        delete child;
 }
 
 int32_t restoredSeed (const juce::String& storedText)
