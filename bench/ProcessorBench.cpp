@@ -9,6 +9,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -143,6 +148,47 @@ int main()
 
         std::printf ("\nstate chunk (%d bytes): save %.1f us, restore %.1f us (restore includes a regenerate)\n",
                      (int) chunk.getSize(), save, restore);
+    }
+
+    {
+        // Hostile chunks just under the size limit: tens of thousands of attributes of one name,
+        // or all of different names, or PARAM children of one id. Only the first of
+        // each name counts, and finding them must not take a walk of the list per attribute.
+        const auto rawChunk = [] (const std::string& text)
+        {
+            juce::MemoryBlock block;
+            juce::MemoryOutputStream out (block, false);
+            out.writeInt (0x21324356);
+            out.writeInt ((int) text.size() + 1);
+            out.write (text.c_str(), text.size() + 1);
+            out.flush();
+            return block;
+        };
+
+        // Each text is filled up to just under the limit of a megabyte.
+        const auto filled = [] (std::string text, const std::function<std::string (int)>& item, const char* end)
+        {
+            for (int i = 0; text.size() + item (i).size() + std::strlen (end) < 1000000; ++i)
+                text += item (i);
+
+            return text + end;
+        };
+
+        const std::pair<const char*, std::string> cases[] = {
+            { "one attribute name", filled ("<ZABO", [] (int) { return std::string (" zaboDark=\"1\""); }, "/>") },
+            { "different names", filled ("<ZABO", [] (int i) { return " a" + std::to_string (i) + "=\"1\""; }, "/>") },
+            { "one PARAM id", filled ("<ZABO>", [] (int) { return std::string ("<PARAM id=\"swing\" value=\"0.5\"/>"); }, "</ZABO>") } };
+
+        std::printf ("\nhostile state chunks just under 1 MB:\n");
+
+        for (const auto& [what, text] : cases)
+        {
+            const auto chunk = rawChunk (text);
+            const auto start = Clock::now();
+            p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+            std::printf ("  %-20s %8d bytes  restore %9.1f ms\n", what, (int) chunk.getSize(),
+                         microseconds (Clock::now() - start) / 1000.0);
+        }
     }
 
     home.deleteRecursively();
