@@ -48,4 +48,13 @@ bool syncAndClose (int fd, juce::String& error)
     return true;
 }
 
+bool closeAfterWriting (int fd, bool written, juce::String& error)
+{
+    if (written)
+        return syncAndClose (fd, error);
+
+    ::close (fd);
+    return false;
+}
+
 } // namespace zabo

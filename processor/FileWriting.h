@@ -21,4 +21,8 @@ bool writeAll (int fd, const void* data, size_t numBytes, juce::String& error);
 /** Flushes the file to the disk and closes it, both checked; the file is closed either way. */
 bool syncAndClose (int fd, juce::String& error);
 
+/** Ends a write: a file written in full (written) is flushed and closed as syncAndClose does, one
+    that was not is only closed. True when the whole file reached the disk. */
+bool closeAfterWriting (int fd, bool written, juce::String& error);
+
 } // namespace zabo

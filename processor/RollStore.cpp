@@ -251,12 +251,7 @@ bool RollStore::writeFileChecked (const juce::File& target, const juce::File& te
     }
 
     struct stat info {};
-    bool ok = writeAll (fd, data, numBytes, error);
-
-    if (! ok)
-        ::close (fd);
-    else
-        ok = syncAndClose (fd, error);
+    bool ok = closeAfterWriting (fd, writeAll (fd, data, numBytes, error), error);
 
     if (ok && (::stat (tempPath.toRawUTF8(), &info) != 0 || (size_t) info.st_size != numBytes))
     {
@@ -329,10 +324,7 @@ bool RollStore::copyFileChecked (const juce::File& source, const juce::File& des
 
     ::close (in);
 
-    if (ok)
-        ok = syncAndClose (out, error);
-    else
-        ::close (out);
+    ok = closeAfterWriting (out, ok, error);
 
     if (! ok)
         ::unlink (destinationPath.toRawUTF8());

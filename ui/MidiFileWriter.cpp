@@ -155,12 +155,7 @@ bool writeDragMidiFile (const Pattern& pattern, const juce::File& target, double
 
     // Every byte written and flushed, checked; then what is on disk must be the whole file.
     juce::String error;
-    const bool written = writeAll (fd, bytes.getData(), bytes.getDataSize(), error);
-
-    if (! written)
-        ::close (fd);
-
-    if (! written || ! syncAndClose (fd, error))
+    if (! closeAfterWriting (fd, writeAll (fd, bytes.getData(), bytes.getDataSize(), error), error))
         return discard();
 
     if (temp.getSize() != (juce::int64) bytes.getDataSize())
