@@ -1,5 +1,6 @@
 #include "FileReading.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -48,6 +49,37 @@ size_t readUpTo (int fd, void* buffer, size_t size) noexcept
     }
 
     return numRead;
+}
+
+bool readRegularFile (const char* path, size_t maxBytes, std::vector<uint8_t>& data)
+{
+    int64_t size = 0;
+    const int fd = openRegularFile (path, size);
+
+    if (fd < 0)
+        return false;
+
+    // Refused before a byte is read, so something huge answers at once.
+    if (size < 0 || (uint64_t) size > maxBytes)
+    {
+        ::close (fd);
+        return false;
+    }
+
+    // One byte more than its size tells a file that grew since its size was asked; it is then
+    // read on, up to one byte past the cap.
+    data.resize ((size_t) size + 1);
+    auto numRead = readUpTo (fd, data.data(), data.size());
+
+    if (numRead == data.size() && data.size() <= maxBytes)
+    {
+        data.resize (maxBytes + 1);
+        numRead += readUpTo (fd, data.data() + numRead, data.size() - numRead);
+    }
+
+    ::close (fd);
+    data.resize (std::min (numRead, data.size()));
+    return numRead <= maxBytes;
 }
 
 } // namespace zabo

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace zabo
 {
@@ -16,5 +17,10 @@ int openRegularFile (const char* path, int64_t& size) noexcept;
 /** Reads from the descriptor until the buffer is full, the file ends or a read fails, retrying
     reads that a signal interrupted; the bytes read. */
 size_t readUpTo (int fd, void* buffer, size_t size) noexcept;
+
+/** The whole of a regular file of at most maxBytes, opened as openRegularFile does; false when it
+    cannot be opened, is no regular file or holds more than maxBytes, also when it grew past them
+    while it was read. */
+bool readRegularFile (const char* path, size_t maxBytes, std::vector<uint8_t>& data);
 
 } // namespace zabo

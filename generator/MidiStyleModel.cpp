@@ -169,25 +169,12 @@ MidiStyleModel MidiStyleModel::loadFromFile (const juce::File& file)
 
     // Opened without waiting and checked to be a regular file before a byte is read: a FIFO or
     // a device named "*.mid" would block the reading thread forever.
-    int64_t size = 0;
-    const int fd = openRegularFile (file.getFullPathName().toRawUTF8(), size);
+    std::vector<uint8_t> data;
 
-    if (fd < 0)
+    if (! readRegularFile (file.getFullPathName().toRawUTF8(), (size_t) maxFileBytes, data))
         return model;
 
-    // Refused before a byte is read, so a drop of something huge answers at once.
-    if (size > maxFileBytes)
-    {
-        ::close (fd);
-        return model;
-    }
-
-    // One byte more than allowed tells a file that grew since its size was asked.
-    std::vector<uint8_t> data ((size_t) maxFileBytes + 1);
-    const auto numRead = readUpTo (fd, data.data(), data.size());
-
-    ::close (fd);
-    return loadFromData (data.data(), numRead, model.sourceName);
+    return loadFromData (data.data(), data.size(), model.sourceName);
 }
 
 std::vector<uint8_t> MidiStyleModel::rebuildMidiData (const void* data, size_t numBytes)

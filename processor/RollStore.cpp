@@ -95,28 +95,13 @@ RollStore::FileContents RollStore::readFile (const juce::File& file)
 
     contents.status = FileStatus::unreadable;
 
-    int64_t size = 0;
-    const int fd = openRegularFile (file.getFullPathName().toRawUTF8(), size);
+    // Over the cap, also when it grew past it while read, it is not read either.
+    std::vector<uint8_t> data;
 
-    if (fd < 0)
+    if (! readRegularFile (file.getFullPathName().toRawUTF8(), (size_t) maxFileBytes, data))
         return contents;
 
-    if (size > maxFileBytes)
-    {
-        ::close (fd);
-        return contents;
-    }
-
-    juce::MemoryBlock data ((size_t) size + 1);
-    const auto numRead = readUpTo (fd, data.getData(), data.getSize());
-
-    ::close (fd);
-
-    // A file that grew past the cap since its size was asked is not read either.
-    if (numRead > (size_t) maxFileBytes)
-        return contents;
-
-    return parseBytes (data.getData(), numRead);
+    return parseBytes (data.data(), data.size());
 }
 
 RollStore::FileContents RollStore::parseBytes (const void* data, size_t numBytes)
