@@ -29,7 +29,9 @@ namespace
         int32_t genre;
         bool (*velocityFits) (int32_t stepInBar, int32_t velocity);
         OffsetRange (*offsets) (const GeneratorParams&);
+        bool onScale;               // every offset a degree of the scale (MINIMAL BASS also passes by)
         bool notesMayShareAStep;    // a bar may add a note on a step it already holds
+        bool glidesByOffset;        // glides chosen by offset, before pitches are clamped to 0..127
     };
 
     bool isOneOf (int32_t value, std::initializer_list<int32_t> allowed)
@@ -43,25 +45,25 @@ namespace
           [] (int32_t step, int32_t v) { const bool accent = step == 0 || step % 4 == 2;
                                          return v >= (accent ? 106 : 82) && v <= (accent ? 118 : 94); },
           [] (const GeneratorParams& p) { return OffsetRange { 0, 12 * p.octaves - 1 }; },
-          false },
+          true, false, true },
         { "LatinTechHouse", 1,
           [] (int32_t, int32_t v) { return v >= 88 && v <= 100; },
           // Fourths and up may drop an octave below the root; the octave above only with room.
           [] (const GeneratorParams& p) { return OffsetRange { -7, p.octaves == 1 ? 11 : 12 }; },
-          false },
+          true, false, false },
         { "MinDeepTech", 2,
           [] (int32_t, int32_t v) { return v >= 86 && v <= 100; },
           [] (const GeneratorParams&) { return OffsetRange { -4, 23 }; },
-          true },
+          true, true, false },
         { "MinimalBass", 3,
           [] (int32_t step, int32_t v) { return step % 2 != 0 ? v == 100 : isOneOf (v, { 116, 92, 84, 100 }); },
           [] (const GeneratorParams&) { return OffsetRange { -4, 7 }; },
-          false },
+          false, false, false },
         { "FunkDisco", 4,
           [] (int32_t, int32_t v) { return isOneOf (v, { 118, 86, 110, 100 }); },
           // The scale over the octave span, and always the octave.
           [] (const GeneratorParams& p) { return OffsetRange { 0, std::max (12, 12 * p.octaves - 1) }; },
-          false },
+          true, false, false },
         { "UkGarage", 5,
           [] (int32_t, int32_t v) { return isOneOf (v, { 88, 100, 116, 122 }); },
           // One span: the low fifth and the octave above; two add the octave below; three reach
@@ -69,7 +71,7 @@ namespace
           [] (const GeneratorParams& p) { return p.octaves == 1 ? OffsetRange { -5, 23 }
                                                : p.octaves == 2 ? OffsetRange { -12, 22 }
                                                                 : OffsetRange { -12, 24 }; },
-          false },
+          true, false, false },
     };
 
     /** Settings number `run` of the sweep: every field over its range, the base notes at both ends
@@ -112,7 +114,7 @@ namespace
 
 // Over many seeds and settings every line of every genre is the same for the same settings, as
 // long as asked, on the swung sixteenth grid in order, inside 0..127 and its genre's velocities,
-// on the scale within its genre's offsets, every note at least 15 ticks and ending inside the
+// within its genre's offsets (on the scale, but for MINIMAL BASS's passing notes), every note at least 15 ticks and ending inside the
 // line; slides glide only between swung sixteenth neighbours of different pitch (none at slide 0,
 // every one at slide 1), and the note before a glide overlaps it by exactly 24 ticks.
 TEST_P (GenreLines, KeepTheRulesEveryWriterShares)
@@ -159,8 +161,12 @@ TEST_P (GenreLines, KeepTheRulesEveryWriterShares)
                 const auto offset = n.pitch - root;
                 EXPECT_GE (offset, range.lowest) << "note " << i;
                 EXPECT_LE (offset, range.highest) << "note " << i;
-                EXPECT_EQ (std::count (scale.begin(), scale.end(), ((offset % 12) + 12) % 12), 1)
-                    << "note " << i << " offset " << offset << " is off the scale";
+
+                if (genre.onScale)
+                {
+                    EXPECT_EQ (std::count (scale.begin(), scale.end(), ((offset % 12) + 12) % 12), 1)
+                        << "note " << i << " offset " << offset << " is off the scale";
+                }
             }
 
             if (i == 0)
@@ -172,24 +178,39 @@ TEST_P (GenreLines, KeepTheRulesEveryWriterShares)
                 const auto& before = notes[i - 1];
 
                 if (genre.notesMayShareAStep)
+                {
                     EXPECT_GE (n.startTick, before.startTick) << "note " << i;
+                }
                 else
+                {
                     EXPECT_GT (n.startTick, before.startTick) << "note " << i;
+                }
 
-                const bool candidate = test::isSlideCandidate (before, n, swing);
+                // Where pitches are clamped, a writer that glides by offset may glide between
+                // two notes the clamp made equal: there only the timing is read.
+                const bool readsPitches = offsetsVisible || ! genre.glidesByOffset;
+                const auto d = n.startTick - before.startTick;
+                const bool candidate = readsPitches ? test::isSlideCandidate (before, n, swing)
+                                                    : d == ticksPerStep + swing || d == ticksPerStep - swing;
 
                 if (n.slide)
+                {
                     EXPECT_TRUE (candidate) << "note " << i;
-
+                }
                 if (p.slide == 0.0f)
+                {
                     EXPECT_FALSE (n.slide) << "note " << i;
-
-                if (p.slide == 1.0f)
+                }
+                if (p.slide == 1.0f && readsPitches)
+                {
                     EXPECT_EQ (n.slide, candidate) << "a sure slide was not taken at note " << i;
+                }
             }
 
             if (i + 1 < notes.size() && notes[i + 1].slide)
+            {
                 EXPECT_EQ (n.startTick + n.lengthTicks, notes[i + 1].startTick + 24) << "note " << i;
+            }
         }
 
         if (HasFailure())
