@@ -10,9 +10,9 @@
 
 #include "processor/ZaboAudioProcessor.h"
 #include "ui/ZaboAudioProcessorEditor.h"
-#include "tests/support/BareProcessor.h"
-#include "tests/support/ReportingEngine.h"
-#include "tests/support/XErrors.h"
+#include "support/BareProcessor.h"
+#include "support/ReportingEngine.h"
+#include "support/XErrors.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -110,7 +110,7 @@ int main()
 
             const auto start = Clock::now();
             for (int i = 0; i < calls; ++i)
-                p.setSeed (1 + (i * 7919) % 999999);     // one regenerate, and the history's entries
+                p.setSeed (zabo::minSeed + (i * 7919) % zabo::maxSeed);  // one regenerate, and the history's entries
 
             std::printf (" %9.2f us", microseconds (Clock::now() - start) / calls);
         }
@@ -126,7 +126,7 @@ int main()
 
         const auto start = Clock::now();
         for (int i = 0; i < calls; ++i)
-            p.setSeed (1 + (i * 7919) % 999999);
+            p.setSeed (zabo::minSeed + (i * 7919) % zabo::maxSeed);
 
         std::printf ("  %-20s %9.2f us  (vary 0.7, %s)\n", "dropped MIDI line", microseconds (Clock::now() - start) / calls,
                      p.hasMidiSource() ? "source loaded" : "source NOT loaded");

@@ -15,10 +15,15 @@ function(zabo_test_settings target)
     # The test code itself is compiled lightly: its cost is GoogleTest's macros, not speed. The
     # code under test comes optimised from the libraries the deliverables link.
     target_compile_options(${target} PRIVATE -Wall -Wextra -O1)
+    # A test program's own definitions stay visible: a test may stand in for a C library function
+    # for the shared libraries too (tests/processor/AutomationThreadTests.cpp counts every
+    # pthread_mutex_lock). The libraries it links are compiled hidden, as the deliverables'.
+    set_target_properties(${target} PROPERTIES C_VISIBILITY_PRESET default CXX_VISIBILITY_PRESET default
+        VISIBILITY_INLINES_HIDDEN OFF)
     if(ARG_GUI)
-        target_link_libraries(${target} PRIVATE ${ARG_LIBS} zabo_juce_modal GTest::gtest)
+        target_link_libraries(${target} PRIVATE ${ARG_LIBS} zabo_juce_modal GTest::gtest zabo_test_support)
     else()
-        target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest_main)
+        target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest_main zabo_test_support)
     endif()
 endfunction()
 

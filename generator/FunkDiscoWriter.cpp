@@ -6,6 +6,7 @@
 // so the helpers below draw from the one generator in a fixed order, in single precision.
 
 #include "BasslineGenerator.h"
+#include "SharedDraws.h"
 #include "Vocabulary.h"
 
 #include <algorithm>
@@ -323,10 +324,7 @@ Pattern BasslineGenerator::writeFunkDisco (const GeneratorParams& params)
         }
     }
 
-    Pattern pattern;
-    pattern.bars = params.bars;
-    pattern.lengthTicks = params.bars * ticksPerBar;
-    pattern.seed = params.seed;
+    auto pattern = emptyLine (params);
 
     const auto swing = swingTicks (params.swing);
     const auto root = params.baseNote + params.key;
@@ -382,9 +380,7 @@ Pattern BasslineGenerator::writeFunkDisco (const GeneratorParams& params)
     for (size_t i = 0; i + 1 < notes.size(); ++i)
         notes[i].lengthTicks = std::min (notes[i].lengthTicks, std::max (gapAfter (i), 1));
 
-    addSlides (notes, rng, params.slide, swing);
-
-    keepLengthsInsideLine (notes, pattern.lengthTicks);
+    closeLine (pattern, rng, params);
 
     return pattern;
 }

@@ -15,6 +15,10 @@ constexpr int ticksPerStep    = 240;    // one sixteenth
 constexpr int stepsPerBar     = 16;
 constexpr int ticksPerBar     = 3840;   // one bar of 4/4
 
+// The seeds a line can have: the processor keeps its seed, a saved roll's and a typed one in
+// this range, and draws new seeds from it.
+constexpr int32_t minSeed = 1, maxSeed = 999999;
+
 /** One note of a line. */
 struct GeneratedNote
 {
@@ -61,7 +65,7 @@ struct GeneratorParams
     float   swing    = 0.0f;
     float   length   = 0.35f;
     int32_t baseNote = 48;      // 24, 36, 48 or 60
-    int32_t seed     = 1;       // 1..999999
+    int32_t seed     = minSeed; // minSeed..maxSeed
 
     bool operator== (const GeneratorParams& o) const noexcept
     {

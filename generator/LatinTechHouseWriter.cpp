@@ -245,44 +245,19 @@ Pattern BasslineGenerator::writeLatinTechHouse (const GeneratorParams& params)
 
     const auto baseBar = joinHalves (firstHalf, secondHalf);
 
-    const auto swing = swingTicks (params.swing);
-    const auto root = params.key + params.baseNote;
-    const int32_t lineTicks = params.bars * ticksPerBar;
-
-    Pattern pattern;
-    pattern.bars = params.bars;
-    pattern.lengthTicks = lineTicks;
-    pattern.seed = params.seed;
-
-    for (int32_t b = 0; b < params.bars; ++b)
+    return writeGridLine (rng, params, [&] (int32_t b)
     {
-        auto bar = baseBar;
-
         if (b >= 1 && rng.nextFloat() >= 0.88f)
         {
             // A variation plays one fresh motif on the first rhythm in both halves; the line's
             // running pitch memory stays where the base bar left it.
             auto previousCopy = previous;
             const auto motif = latinMotif (rng, cellA, pool, previousCopy, true);
-            bar = joinHalves (motif, motif);
+            return joinHalves (motif, motif);
         }
 
-        for (const auto& pair : bar)
-            pattern.notes.push_back (drawGridNote (rng, b, pair, swing, root, params.length, 480.0f, 88, 13));
-    }
-
-    auto& notes = pattern.notes;
-
-    sortByStart (notes);
-
-    // Each note ends at least one tick before the next onset.
-    endBeforeNextOnset (notes);
-
-    addSlides (notes, rng, params.slide, swing);
-
-    keepLengthsInsideLine (notes, lineTicks);
-
-    return pattern;
+        return baseBar;
+    }, 480.0f, 88, 13);
 }
 
 } // namespace zabo

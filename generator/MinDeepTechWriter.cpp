@@ -207,36 +207,10 @@ Pattern BasslineGenerator::writeMinDeepTech (const GeneratorParams& params)
             barC = barB;
     }
 
-    const auto swing = swingTicks (params.swing);
-    const auto root = params.baseNote + params.key;
-    const int32_t lineTicks = params.bars * ticksPerBar;
-
-    Pattern pattern;
-    pattern.bars = params.bars;
-    pattern.lengthTicks = lineTicks;
-    pattern.seed = params.seed;
-
-    for (int32_t b = 0; b < params.bars; ++b)
+    return writeGridLine (rng, params, [&] (int32_t b) -> const std::vector<BarNote>&
     {
-        const auto& bar = (b % 2 == 0) ? barA : (b == 3 ? barC : barB);
-
-        for (const auto& pair : bar)
-            pattern.notes.push_back (drawGridNote (rng, b, pair, swing, root, params.length, 420.0f, 86, 15));
-    }
-
-    auto& notes = pattern.notes;
-
-    sortByStart (notes);
-
-    // Each note ends at least one tick before the next onset (a note sharing its start with the
-    // next one keeps a single tick here and the 15-tick floor below).
-    endBeforeNextOnset (notes);
-
-    addSlides (notes, rng, params.slide, swing);
-
-    keepLengthsInsideLine (notes, lineTicks);
-
-    return pattern;
+        return (b % 2 == 0) ? barA : (b == 3 ? barC : barB);
+    }, 420.0f, 86, 15);
 }
 
 } // namespace zabo

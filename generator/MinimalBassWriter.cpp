@@ -6,6 +6,7 @@
 // the weights and probabilities are concerned.
 
 #include "BasslineGenerator.h"
+#include "SharedDraws.h"
 #include "Vocabulary.h"
 
 #include <algorithm>
@@ -393,10 +394,7 @@ Pattern BasslineGenerator::writeMinimalBass (const GeneratorParams& params)
     if (params.bars >= 4 && rng.nextFloat() < 0.16f)
         lineC = minimalVaryBar (rng, lineB, pool);
 
-    Pattern pattern;
-    pattern.bars = params.bars;
-    pattern.lengthTicks = params.bars * ticksPerBar;
-    pattern.seed = params.seed;
+    auto pattern = emptyLine (params);
 
     const auto swing = swingTicks (params.swing);
     const auto root = params.baseNote + params.key;
@@ -443,9 +441,7 @@ Pattern BasslineGenerator::writeMinimalBass (const GeneratorParams& params)
         notes[i].lengthTicks = std::max (length, 1);
     }
 
-    addSlides (notes, rng, params.slide, swing);
-
-    keepLengthsInsideLine (notes, pattern.lengthTicks);
+    closeLine (pattern, rng, params);
 
     return pattern;
 }

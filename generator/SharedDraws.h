@@ -1,6 +1,7 @@
 #pragma once
 
-// Draws that the LATIN TECH HOUSE and MIN DEEP TECH writers share.
+// Draws and closing steps that the genre writers share. Each helper draws in the order the
+// writers drew before they shared it: moving a draw changes every saved roll of the genre.
 
 #include "BasslineGenerator.h"
 #include "GeneratorTypes.h"
@@ -69,6 +70,52 @@ inline GeneratedNote drawGridNote (Pcg32& rng, int32_t bar, const BarNote& onset
     note.pitch = std::clamp (onset.offset + root, 0, 127);
     note.velocity = lowestVelocity + (int32_t) rng.bounded (velocitySpan);
     return note;
+}
+
+/** A line of the settings' bar count, length and seed, with no notes yet. */
+inline Pattern emptyLine (const GeneratorParams& params)
+{
+    Pattern pattern;
+    pattern.bars = params.bars;
+    pattern.lengthTicks = params.bars * ticksPerBar;
+    pattern.seed = params.seed;
+    return pattern;
+}
+
+/** The last steps of every writer that leaves the glides to chance: slides between swung
+    neighbours (the line's last draws), then every length kept inside the line. */
+inline void closeLine (Pattern& pattern, Pcg32& rng, const GeneratorParams& params)
+{
+    addSlides (pattern.notes, rng, params.slide, BasslineGenerator::swingTicks (params.swing));
+    keepLengthsInsideLine (pattern.notes, pattern.lengthTicks);
+}
+
+/** The notes of a line whose bars are onsets on the swung grid (LATIN TECH HOUSE, MIN DEEP
+    TECH): bar by bar, the onsets barAt (b) gives (it may draw, before the bar's notes) as grid
+    notes around baseLength; then the notes ordered by start, each ended at least one tick before
+    the next onset (a note sharing its start with the next one keeps a single tick here and the
+    15-tick floor of closeLine), and the line closed. */
+template <typename BarAt>
+Pattern writeGridLine (Pcg32& rng, const GeneratorParams& params, BarAt&& barAt,
+                       float baseLength, int32_t lowestVelocity, uint32_t velocitySpan)
+{
+    const auto swing = BasslineGenerator::swingTicks (params.swing);
+    const auto root = params.baseNote + params.key;
+    auto pattern = emptyLine (params);
+
+    for (int32_t b = 0; b < params.bars; ++b)
+    {
+        const auto& bar = barAt (b);
+
+        for (const auto& onset : bar)
+            pattern.notes.push_back (drawGridNote (rng, b, onset, swing, root, params.length,
+                                                   baseLength, lowestVelocity, velocitySpan));
+    }
+
+    sortByStart (pattern.notes);
+    endBeforeNextOnset (pattern.notes);
+    closeLine (pattern, rng, params);
+    return pattern;
 }
 
 } // namespace zabo

@@ -4,6 +4,7 @@
 // precision of any step changes every saved roll of this genre.
 
 #include "BasslineGenerator.h"
+#include "SharedDraws.h"
 #include "Vocabulary.h"
 
 #include <algorithm>
@@ -301,10 +302,7 @@ Pattern BasslineGenerator::writeTechHouse (const GeneratorParams& params)
         if (line[i].globalStep == line[i - 1].globalStep + 1 && line[i].offset != line[i - 1].offset)
             line[i].slide = rng.chance (params.slide);
 
-    Pattern pattern;
-    pattern.bars = params.bars;
-    pattern.lengthTicks = params.bars * ticksPerBar;
-    pattern.seed = params.seed;
+    auto pattern = emptyLine (params);
     pattern.notes.reserve (line.size());
 
     for (size_t i = 0; i < line.size(); ++i)

@@ -5,6 +5,7 @@
 // settings always give the same notes.
 
 #include "BasslineGenerator.h"
+#include "SharedDraws.h"
 #include "Vocabulary.h"
 
 #include <algorithm>
@@ -525,10 +526,7 @@ Pattern BasslineGenerator::writeUkGarage (const GeneratorParams& params)
         if (barLinesEqual (arrangement[i], arrangement[i - 1]))
             arrangement[i] = ukgChangeOneNote (rng, arrangement[i], pool);
 
-    Pattern pattern;
-    pattern.bars = params.bars;
-    pattern.lengthTicks = params.bars * ticksPerBar;
-    pattern.seed = params.seed;
+    auto pattern = emptyLine (params);
 
     const int32_t swing = BasslineGenerator::swingTicks (params.swing);
     const int32_t root = params.baseNote + params.key;
@@ -571,9 +569,7 @@ Pattern BasslineGenerator::writeUkGarage (const GeneratorParams& params)
         }
     }
 
-    addSlides (notes, rng, params.slide, swing);
-
-    keepLengthsInsideLine (notes, pattern.lengthTicks);
+    closeLine (pattern, rng, params);
 
     return pattern;
 }

@@ -3,6 +3,8 @@
 // A roll: the seed and the generator settings that, with the generator, reproduce one line.
 // The system never stores notes, only rolls (in "rolls.xml" and in the roll history).
 
+#include "generator/GeneratorTypes.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -12,7 +14,7 @@ namespace zabo
 
 struct Roll
 {
-    int32_t seed     = 1;       // 1..999999
+    int32_t seed     = minSeed; // minSeed..maxSeed
     float   density  = 0.5f;    // "density" 0..1
     float   length   = 0.35f;   // "length" 0..1
     float   slide    = 0.25f;   // "slide" 0..1

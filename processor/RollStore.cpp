@@ -156,7 +156,7 @@ RollStore::FileContents RollStore::parseDocument (const juce::XmlElement& root)
 Roll RollStore::rollFromXml (const juce::XmlElement& e)
 {
     Roll r;
-    r.seed    = readIndex (e, "seed", 1, 1, 999999);
+    r.seed    = readIndex (e, "seed", minSeed, minSeed, maxSeed);
     r.density = readShare (e, "density", 0.5f);
     r.length  = readShare (e, "length", 0.35f);
     r.slide   = readShare (e, "slide", 0.25f);

@@ -25,7 +25,7 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     and save the stale one back. */
 void keepFirstOfDuplicates (juce::XmlElement& element);
 
-/** The seed a chunk restores: the stored integer, at least 1. Values above 999999 are kept as
+/** The seed a chunk restores: the stored integer, at least 1. Values above maxSeed are kept as
     they are; a number beyond the 32-bit range is no seed ZABO ever wrote and gives 1. */
 int32_t restoredSeed (const juce::String& storedText);
 

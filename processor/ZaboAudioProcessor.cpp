@@ -39,7 +39,7 @@ ZaboAudioProcessor::ZaboAudioProcessor (std::unique_ptr<PlaybackEngine> engineTo
     for (auto* id : generatorParameterIds)
         apvts.addParameterListener (id, this);
 
-    seed = random.nextInt (999999) + 1;
+    seed = random.nextInt (maxSeed - minSeed + 1) + minSeed;
     regenerate();
     rollStore.pushHistory (readSettings());
 
@@ -250,7 +250,7 @@ ZaboAudioProcessor::ShownLine ZaboAudioProcessor::getShownLine() const
 //==============================================================================
 void ZaboAudioProcessor::applySettings (const Roll& roll)
 {
-    seed = juce::jlimit (1, 999999, roll.seed);
+    seed = juce::jlimit (minSeed, maxSeed, roll.seed);
 
     setFloatParameterValue ("density", roll.density);
     setFloatParameterValue ("length", roll.length);
@@ -269,7 +269,7 @@ void ZaboAudioProcessor::applySettings (const Roll& roll)
 
 void ZaboAudioProcessor::setSeed (int32_t newSeed)
 {
-    const auto clamped = juce::jlimit (1, 999999, newSeed);
+    const auto clamped = juce::jlimit (minSeed, maxSeed, newSeed);
 
     if (clamped == seed.load())
         return;
@@ -283,7 +283,7 @@ void ZaboAudioProcessor::setSeed (int32_t newSeed)
 void ZaboAudioProcessor::rollNewSeed()
 {
     rollStore.replaceCurrent (readSettings());
-    seed = random.nextInt (999999) + 1;
+    seed = random.nextInt (maxSeed - minSeed + 1) + minSeed;
     regenerate();
     rollStore.pushHistory (readSettings());
 }

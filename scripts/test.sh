@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the processor stress tests under ThreadSanitizer (only
-# our own code and JUCE's threading modules instrumented, in the same build folder), then the
-# CTest suite under a virtual X display (the editor tests open real windows).
+# Builds everything (the two programs, every test program, the benchmarks and the layer checks)
+# and runs every test: the processor stress tests under ThreadSanitizer (only our own code and
+# JUCE's threading modules instrumented, in the same build folder), then the CTest suite under a
+# virtual X display (the editor tests open real windows).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh

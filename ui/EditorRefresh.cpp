@@ -66,7 +66,7 @@ int32_t seedFromTypedText (const juce::String& text)
     // The leading run of digits (no sign: a seed is typed as digits only), limited to the seeds.
     const auto p = text.toRawUTF8();
     const auto value = (*p >= '0' && *p <= '9') ? readSignedDigits (p) : 0;
-    return (int32_t) juce::jlimit ((int64_t) 1, (int64_t) 999999, value);
+    return (int32_t) juce::jlimit ((int64_t) minSeed, (int64_t) maxSeed, value);
 }
 
 //==============================================================================

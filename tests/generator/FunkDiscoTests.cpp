@@ -123,7 +123,8 @@ TEST (FunkDisco, OneOctaveLinesUseTheScaleAndTheOctave)
     }
 }
 
-// Every rule the line must keep, over many seeds and settings.
+// The genre's shape over many seeds and settings: the bar form, the walk of each bar, the pitch
+// pool and the length classes.
 TEST (FunkDisco, LinesKeepTheirShape)
 {
     const Settings rows[] = {
@@ -142,7 +143,6 @@ TEST (FunkDisco, LinesKeepTheirShape)
     for (const auto& s : rows)
     {
         ++rowIndex;
-        const auto swing = BasslineGenerator::swingTicks (s.swing);
         const auto root = s.baseNote + s.key;
         const bool offsetsVisible = root + 12 * s.octaves <= 127;
         const auto candidates = poolCandidates (s.scale, s.octaves);
@@ -154,8 +154,6 @@ TEST (FunkDisco, LinesKeepTheirShape)
             const auto one  = BasslineGenerator::generate (makeParams (s, seed, 1));
             const auto two  = BasslineGenerator::generate (makeParams (s, seed, 2));
             const auto four = BasslineGenerator::generate (makeParams (s, seed, 4));
-
-            EXPECT_EQ (four, BasslineGenerator::generate (makeParams (s, seed, 4)));
 
             // Bar form A B A C (only a four-bar line spends a draw before its lengths and velocities).
             expectFormABAC (one, two, four);
@@ -177,17 +175,12 @@ TEST (FunkDisco, LinesKeepTheirShape)
                 const auto& notes = p->notes;
                 std::set<int32_t> offsets;
 
+                // The rules every genre keeps (the grid, velocities, the scale over the octave
+                // span and the octave, the order, slides) are checked for all genres at once
+                // (GenreRuleTests.cpp).
                 for (size_t i = 0; i < notes.size(); ++i)
                 {
                     const auto& n = notes[i];
-                    const auto step = stepOf (n);
-
-                    EXPECT_EQ (n.startTick, step * ticksPerStep + (step % 2 != 0 ? swing : 0));
-                    EXPECT_LT (n.startTick, p->lengthTicks);
-                    EXPECT_FALSE (n.pinned);
-                    EXPECT_GE (n.pitch, 0);
-                    EXPECT_LE (n.pitch, 127);
-                    EXPECT_TRUE (n.velocity == 118 || n.velocity == 86 || n.velocity == 110 || n.velocity == 100) << n.velocity;
 
                     if (offsetsVisible)
                     {
@@ -196,43 +189,14 @@ TEST (FunkDisco, LinesKeepTheirShape)
                     }
 
                     // A length class, clipped at the next start (or the end of the line); a note
-                    // leading into a slide overlaps it by exactly 24 ticks.
+                    // leading into a slide overlaps it instead.
                     const bool last = i + 1 == notes.size();
                     const auto gap = (last ? p->lengthTicks : notes[i + 1].startTick) - n.startTick;
 
-                    if (i > 0)
-                    {
-                        EXPECT_GT (n.startTick, notes[i - 1].startTick);
-                    }
-
-                    if (! last && notes[i + 1].slide)
-                    {
-                        EXPECT_EQ (n.lengthTicks, gap + 24);
-                    }
-                    else
+                    if (last || ! notes[i + 1].slide)
                     {
                         EXPECT_LE (n.lengthTicks, gap);
                         EXPECT_TRUE (isLengthClass (n.lengthTicks) || n.lengthTicks == gap) << n.lengthTicks;
-                    }
-
-                    EXPECT_LE (n.startTick + n.lengthTicks, p->lengthTicks);
-                    EXPECT_GE (n.lengthTicks, 15);
-
-                    // Slides only between notes one swung sixteenth apart on different pitches;
-                    // a slide of 0 never and of 1 always slides such a pair.
-                    const bool candidate = i > 0 && isSlideCandidate (notes[i - 1], n, swing);
-
-                    if (n.slide)
-                    {
-                        EXPECT_TRUE (candidate);
-                    }
-                    if (s.slide == 0.0f)
-                    {
-                        EXPECT_FALSE (n.slide);
-                    }
-                    if (s.slide == 1.0f)
-                    {
-                        EXPECT_EQ (n.slide, candidate);
                     }
                 }
 

@@ -125,10 +125,9 @@ TEST (LatinTechHouse, RhythmCellsFollowTheirWeightsAtEveryDensity)
     }
 }
 
-// Over many seeds and settings every line keeps the genre's form: onsets on the swung sixteenth
-// grid from the rhythm cells, every later bar the base bar or a motif played in both halves,
-// pitches of the scale within one octave span, velocities 88..100, lengths around an eighth
-// trimmed before the next onset, slides only on swung sixteenth neighbours of another pitch.
+// Over many seeds and settings every line keeps the genre's form: onsets from the rhythm cells,
+// every later bar the base bar or a motif played in both halves, pitches within one octave span,
+// lengths around an eighth trimmed before the next onset, and slides wherever the amount allows.
 TEST (LatinTechHouse, LinesKeepTheirFormOverSeedsAndSettings)
 {
     struct Row
@@ -148,9 +147,7 @@ TEST (LatinTechHouse, LinesKeepTheirFormOverSeedsAndSettings)
 
     for (const auto& row : rows)
     {
-        const int32_t swing = (int32_t) std::lround (160.0 * row.swing);
         const int32_t root = row.baseNote + row.key;
-        const auto& scale = scaleIntervals (row.scale);
         const int32_t lo = std::max (120, (int32_t) std::floor ((1.0 - row.length / 2.0) * 480.0) - 1);
         const int32_t hi = (int32_t) std::ceil ((1.0 + row.length / 2.0) * 480.0) + 1;
         int slides = 0;
@@ -172,60 +169,24 @@ TEST (LatinTechHouse, LinesKeepTheirFormOverSeedsAndSettings)
                                              << " seed " << params.seed);
 
             const auto line = BasslineGenerator::writeLatinTechHouse (params);
-            ASSERT_EQ (line, BasslineGenerator::writeLatinTechHouse (params));
-            ASSERT_EQ (line.bars, row.bars);
-            ASSERT_EQ (line.lengthTicks, row.bars * ticksPerBar);
-            ASSERT_EQ (line.seed, params.seed);
             ASSERT_FALSE (line.notes.empty());
 
+            // The rules every genre keeps (the grid, velocities, the scale and its offsets, the
+            // order, slides) are checked for all genres at once (GenreRuleTests.cpp).
             const auto& notes = line.notes;
             int32_t lowest = 1000, highest = -1000;
 
             for (size_t i = 0; i < notes.size(); ++i)
             {
                 const auto& n = notes[i];
-                const auto step = stepOfTick (n.startTick);
-                ASSERT_EQ (n.startTick, step * ticksPerStep + (step % 2 != 0 ? swing : 0));
-                ASSERT_LT (n.startTick, line.lengthTicks);
-                ASSERT_TRUE (n.velocity >= 88 && n.velocity <= 100) << n.velocity;
-                ASSERT_FALSE (n.pinned);
-
                 const auto offset = n.pitch - root;
-                ASSERT_TRUE (std::count (scale.begin(), scale.end(), ((offset % 12) + 12) % 12) == 1) << offset;
                 lowest = std::min (lowest, offset);
                 highest = std::max (highest, offset);
-
-                ASSERT_GE (n.lengthTicks, 15);
-                ASSERT_LE (n.startTick + n.lengthTicks, line.lengthTicks);
-
-                if (i == 0)
-                {
-                    ASSERT_FALSE (n.slide);
-                }
-                else
-                {
-                    const auto& before = notes[i - 1];
-                    const auto d = n.startTick - before.startTick;
-                    ASSERT_GT (d, 0);
-                    const bool candidate = zabo::test::isSlideCandidate (before, n, swing);
-
-                    ASSERT_TRUE (candidate || ! n.slide);
-
-                    if (row.slide == 0.0f || row.slide == 1.0f)
-                    {
-                        ASSERT_EQ (n.slide, candidate && row.slide == 1.0f);
-                    }
-
-                    slides += n.slide ? 1 : 0;
-                }
+                slides += n.slide ? 1 : 0;
 
                 const bool last = i + 1 == notes.size();
 
-                if (! last && notes[i + 1].slide)
-                {
-                    ASSERT_EQ (n.startTick + n.lengthTicks, notes[i + 1].startTick + 24);
-                }
-                else
+                if (last || ! notes[i + 1].slide)
                 {
                     const auto room = last ? line.lengthTicks - n.startTick : notes[i + 1].startTick - n.startTick - 1;
                     ASSERT_LE (n.lengthTicks, room);
@@ -235,8 +196,6 @@ TEST (LatinTechHouse, LinesKeepTheirFormOverSeedsAndSettings)
             }
 
             ASSERT_LE (highest - lowest, 12);
-            ASSERT_GE (lowest, -7);
-            ASSERT_LE (highest, row.octaves == 1 ? 11 : 12);
 
             // Both halves of the base bar are rhythm cells; every later bar is the base bar or a
             // fresh motif on the first cell, played in both halves.

@@ -118,10 +118,9 @@ TEST (MinDeepTech, OnsetsOfTheFirstBarFollowTheStepWeights)
 }
 
 // Over many seeds and settings every line keeps the genre's form: A B, or A B A C with C a
-// thinned B; B is A thinned and re-pitched plus at most one extra onset; pitches of the scale,
-// below the root only from the minor sixth up, an octave above only for notes at or above it;
-// velocities 86..100; lengths around 420 ticks trimmed before the next onset; slides only on
-// swung sixteenth neighbours of another pitch.
+// thinned B; B is A thinned and re-pitched plus at most one extra onset, which may share a step
+// (the first of the two notes is then one tick long); lengths around 420 ticks trimmed before the
+// next onset; slides wherever the amount allows.
 TEST (MinDeepTech, LinesKeepTheirFormOverSeedsAndSettings)
 {
     struct Row
@@ -142,9 +141,6 @@ TEST (MinDeepTech, LinesKeepTheirFormOverSeedsAndSettings)
 
     for (const auto& row : rows)
     {
-        const int32_t swing = (int32_t) std::lround (160.0 * row.swing);
-        const int32_t root = row.baseNote + row.key;
-        const auto& scale = scaleIntervals (row.scale);
         const int32_t lo = std::max (120, (int32_t) std::floor ((1.0 - row.length / 2.0) * 420.0) - 1);
         const int32_t hi = (int32_t) std::ceil ((1.0 + row.length / 2.0) * 420.0) + 1;
         int slides = 0, sharedStarts = 0;
@@ -165,49 +161,15 @@ TEST (MinDeepTech, LinesKeepTheirFormOverSeedsAndSettings)
                                              << " seed " << params.seed);
 
             const auto line = BasslineGenerator::writeMinDeepTech (params);
-            ASSERT_EQ (line, BasslineGenerator::writeMinDeepTech (params));
-            ASSERT_EQ (line.bars, row.bars);
-            ASSERT_EQ (line.lengthTicks, row.bars * ticksPerBar);
-            ASSERT_EQ (line.seed, params.seed);
 
+            // The rules every genre keeps (the grid, velocities, the scale and its offsets, the
+            // order, slides) are checked for all genres at once (GenreRuleTests.cpp).
             const auto& notes = line.notes;
 
             for (size_t i = 0; i < notes.size(); ++i)
             {
                 const auto& n = notes[i];
-                const auto step = stepOfTick (n.startTick);
-                ASSERT_EQ (n.startTick, step * ticksPerStep + (step % 2 != 0 ? swing : 0));
-                ASSERT_LT (n.startTick, line.lengthTicks);
-                ASSERT_TRUE (n.velocity >= 86 && n.velocity <= 100) << n.velocity;
-                ASSERT_FALSE (n.pinned);
-
-                const auto offset = n.pitch - root;
-                ASSERT_TRUE (std::count (scale.begin(), scale.end(), ((offset % 12) + 12) % 12) == 1) << offset;
-                ASSERT_TRUE (offset >= -4 && offset <= 23) << offset;
-
-                ASSERT_GE (n.lengthTicks, 15);
-                ASSERT_LE (n.startTick + n.lengthTicks, line.lengthTicks);
-
-                if (i == 0)
-                {
-                    ASSERT_FALSE (n.slide);
-                }
-                else
-                {
-                    const auto& before = notes[i - 1];
-                    const auto d = n.startTick - before.startTick;
-                    ASSERT_GE (d, 0);
-                    const bool candidate = zabo::test::isSlideCandidate (before, n, swing);
-
-                    ASSERT_TRUE (candidate || ! n.slide);
-
-                    if (row.slide == 0.0f || row.slide == 1.0f)
-                    {
-                        ASSERT_EQ (n.slide, candidate && row.slide == 1.0f);
-                    }
-
-                    slides += n.slide ? 1 : 0;
-                }
+                slides += n.slide ? 1 : 0;
 
                 const bool last = i + 1 == notes.size();
 
@@ -216,11 +178,7 @@ TEST (MinDeepTech, LinesKeepTheirFormOverSeedsAndSettings)
                     ASSERT_EQ (n.lengthTicks, 15);      // two notes on one step: the first is a tick
                     ++sharedStarts;
                 }
-                else if (! last && notes[i + 1].slide)
-                {
-                    ASSERT_EQ (n.startTick + n.lengthTicks, notes[i + 1].startTick + 24);
-                }
-                else
+                else if (last || ! notes[i + 1].slide)
                 {
                     const auto room = last ? line.lengthTicks - n.startTick : notes[i + 1].startTick - n.startTick - 1;
                     ASSERT_LE (n.lengthTicks, room);

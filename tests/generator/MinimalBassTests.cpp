@@ -122,7 +122,8 @@ TEST (MinimalBass, OffsetsComeFromTheScaleCandidates)
     }
 }
 
-// Every rule the line must keep, over many seeds and settings.
+// The genre's shape over many seeds and settings: the bar form, the first bar's frame, lengths of
+// a sixteenth or an eighth, and a small pitch pool.
 TEST (MinimalBass, LinesKeepTheirShape)
 {
     const Settings rows[] = {
@@ -141,7 +142,6 @@ TEST (MinimalBass, LinesKeepTheirShape)
     for (const auto& s : rows)
     {
         ++rowIndex;
-        const auto swing = BasslineGenerator::swingTicks (s.swing);
         const auto root = s.baseNote + s.key;
         const bool offsetsVisible = root - 4 >= 0 && root + 7 <= 127;
         int atZero = 0;
@@ -153,8 +153,6 @@ TEST (MinimalBass, LinesKeepTheirShape)
             const auto one  = BasslineGenerator::generate (makeParams (s, seed, 1));
             const auto two  = BasslineGenerator::generate (makeParams (s, seed, 2));
             const auto four = BasslineGenerator::generate (makeParams (s, seed, 4));
-
-            EXPECT_EQ (four, BasslineGenerator::generate (makeParams (s, seed, 4)));
 
             // Bar form A B A C (only a four-bar line spends a draw before its velocities).
             expectFormABAC (one, two, four);
@@ -176,75 +174,31 @@ TEST (MinimalBass, LinesKeepTheirShape)
                 const auto& notes = p->notes;
                 std::set<int32_t> offsets;
 
+                // The rules every genre keeps (the grid, velocities, offsets -4..7, the order,
+                // slides) are checked for all genres at once (GenreRuleTests.cpp).
                 for (size_t i = 0; i < notes.size(); ++i)
                 {
                     const auto& n = notes[i];
-                    const auto step = stepOf (n);
-
-                    EXPECT_EQ (n.startTick, step * ticksPerStep + (step % 2 != 0 ? swing : 0));
-                    EXPECT_LT (n.startTick, p->lengthTicks);
-                    EXPECT_FALSE (n.pinned);
-                    EXPECT_GE (n.pitch, 0);
-                    EXPECT_LE (n.pitch, 127);
                     atZero += n.pitch == 0 ? 1 : 0;
 
-                    if (step % 2 != 0)
-                    {
-                        EXPECT_EQ (n.velocity, 100);
-                    }
-                    else
-                    {
-                        EXPECT_TRUE (n.velocity == 116 || n.velocity == 92 || n.velocity == 84 || n.velocity == 100) << n.velocity;
-                    }
-
                     if (offsetsVisible)
-                    {
-                        EXPECT_GE (n.pitch - root, -4);
-                        EXPECT_LE (n.pitch - root, 7);
                         offsets.insert (n.pitch - root);
-                    }
 
-                    // A sixteenth or an eighth released before the next note; a note leading
-                    // into a slide overlaps it by exactly 24 ticks.
+                    // A sixteenth or an eighth released before the next note (a note leading into
+                    // a slide overlaps it instead).
                     const bool last = i + 1 == notes.size();
                     const auto gap = (last ? p->lengthTicks : notes[i + 1].startTick) - n.startTick;
 
-                    if (i > 0)
-                    {
-                        EXPECT_GT (n.startTick, notes[i - 1].startTick);
-                    }
-
                     if (! last && notes[i + 1].slide)
-                    {
-                        EXPECT_EQ (n.lengthTicks, gap + 24);
-                    }
-                    else if (gap < 480)
+                        continue;
+
+                    if (gap < 480)
                     {
                         EXPECT_EQ (n.lengthTicks, std::min (240, gap - 1));
                     }
                     else
                     {
                         EXPECT_TRUE (n.lengthTicks == 240 || n.lengthTicks == std::min (480, gap - 1)) << n.lengthTicks;
-                    }
-
-                    EXPECT_LE (n.startTick + n.lengthTicks, p->lengthTicks);
-                    EXPECT_GE (n.lengthTicks, 15);
-
-                    // Slides only between notes one swung sixteenth apart on different pitches;
-                    // a slide of 0 never and of 1 always slides such a pair.
-                    const bool candidate = i > 0 && isSlideCandidate (notes[i - 1], n, swing);
-
-                    if (n.slide)
-                    {
-                        EXPECT_TRUE (candidate);
-                    }
-                    if (s.slide == 0.0f)
-                    {
-                        EXPECT_FALSE (n.slide);
-                    }
-                    if (s.slide == 1.0f)
-                    {
-                        EXPECT_EQ (n.slide, candidate);
                     }
                 }
 

@@ -207,64 +207,25 @@ TEST (TechHouse, EveryLineKeepsTheWritersRules)
         SCOPED_TRACE (describe (p));
         const auto line = BasslineGenerator::generate (p);
         const auto& notes = line.notes;
-        const int32_t swing = BasslineGenerator::swingTicks (p.swing);
         const int32_t root = p.baseNote + p.key;
-        const auto& intervals = scaleIntervals (p.scale);
 
-        ASSERT_EQ (line.bars, p.bars);
-        ASSERT_EQ (line.lengthTicks, p.bars * 3840);
-        ASSERT_EQ (line.seed, p.seed);
         ASSERT_GE (notes.size(), 2u);
-        ASSERT_LE (notes.size(), 64u);
         EXPECT_EQ (notes.front().pitch, root);
 
+        // The rules every genre keeps (the grid, the order, velocities, offsets, slides) are
+        // checked for all genres at once (GenreRuleTests.cpp); here the writer's own layout.
         std::vector<int32_t> steps;
         std::vector<Bar> bars ((size_t) p.bars);
 
-        for (size_t i = 0; i < notes.size(); ++i)
+        for (const auto& n : notes)
         {
-            const auto& n = notes[i];
             const int32_t step = n.startTick / 240;
             steps.push_back (step);
-
-            ASSERT_EQ (n.startTick, stepToTick (step, swing)) << "note " << i << " is off the swung grid";
             ASSERT_LT (step, p.bars * 16);
-
-            if (i > 0)
-            {
-                ASSERT_GT (step, steps[i - 1]);
-            }
-
             bars[(size_t) (step / 16)][step % 16] = n.pitch;
-
-            const int32_t inBar = step % 16;
-            const bool accent = inBar == 0 || inBar % 4 == 2;
-            EXPECT_GE (n.velocity, accent ? 106 : 82) << "note " << i;
-            EXPECT_LE (n.velocity, accent ? 118 : 94) << "note " << i;
-
-            const int32_t offset = n.pitch - root;
-            EXPECT_GE (offset, 0);
-            EXPECT_LT (offset, p.octaves * 12) << "note " << i;
-            EXPECT_NE (std::find (intervals.begin(), intervals.end(), offset % 12), intervals.end())
-                << "offset " << offset << " is not in the scale";
-
-            EXPECT_GE (n.lengthTicks, 15);
-            EXPECT_LE (n.startTick + n.lengthTicks, line.lengthTicks);
-            EXPECT_FALSE (n.pinned);
-
-            if (n.slide)
-            {
-                ASSERT_GT (i, 0u);
-                EXPECT_EQ (step, steps[i - 1] + 1);
-                EXPECT_NE (n.pitch, notes[i - 1].pitch);
-            }
-            else if (p.slide == 1.0f && i > 0 && step == steps[i - 1] + 1)
-            {
-                EXPECT_EQ (n.pitch, notes[i - 1].pitch) << "a sure slide was not taken at note " << i;
-            }
         }
 
-        // Lengths: legato by 24 into a glide, else between the short base and 98 % of the gap.
+        // Lengths: legato into a glide, else between the short base and 98 % of the gap.
         for (size_t i = 0; i < notes.size(); ++i)
         {
             const auto& n = notes[i];
@@ -272,10 +233,7 @@ TEST (TechHouse, EveryLineKeepsTheWritersRules)
             const int64_t gap = hasNext ? notes[i + 1].startTick - n.startTick : line.lengthTicks - n.startTick;
 
             if (hasNext && notes[i + 1].slide)
-            {
-                EXPECT_EQ (n.startTick + n.lengthTicks, notes[i + 1].startTick + 24) << "note " << i;
-                continue;
-            }
+                continue;   // legato into the glide: every genre's rule
 
             const double factor = (hasNext && steps[i + 1] == steps[i] + 1) ? (double) 0.9f : (double) 0.62f;
             const auto shortest = fitLength (std::lround (std::min (228.0, factor * (double) gap)), n.startTick, line.lengthTicks);

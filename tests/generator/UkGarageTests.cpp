@@ -13,9 +13,6 @@ using namespace zabo;
 namespace
 {
 
-// The writer's fixed answers.
-const std::set<int32_t> kVelocities { 88, 100, 116, 122 };
-
 // Lengths (in sixteenths) a note may take instead of its whole gap, by the gap in sixteenths (1..8+).
 const std::vector<std::vector<double>> kLengthMenu {
     {},
@@ -28,11 +25,6 @@ const std::vector<std::vector<double>> kLengthMenu {
     { 3.0, 4.0, 2.0 },
     { 4.0, 2.0, 6.0, 3.0 },
 };
-
-// Offsets the pool can hold, by octave span: one span has the low fifth and the octave above,
-// two add the octave below, three reach the double octave.
-struct OffsetRange { int32_t low, high; };
-const OffsetRange kOffsetRange[4] { {}, { -5, 23 }, { -12, 22 }, { -12, 24 } };
 
 constexpr int kMaxPoolSize = 9;   // root, both octaves and six passes
 
@@ -117,7 +109,6 @@ TEST (UkGarage, LinesKeepTheirShapeOverSeedsAndSettings)
     for (size_t r = 0; r < std::size (rows); ++r)
     {
         const auto& row = rows[r];
-        const auto& intervals = scaleIntervals (row.scale);
         const int32_t swing = BasslineGenerator::swingTicks (row.swing);
         const int32_t root = row.baseNote + row.key;
 
@@ -139,28 +130,18 @@ TEST (UkGarage, LinesKeepTheirShapeOverSeedsAndSettings)
             params.seed = seed;
 
             const auto p = BasslineGenerator::generate (params);
-            ASSERT_EQ (p, BasslineGenerator::generate (params));
-            ASSERT_EQ (p.bars, row.bars);
-            ASSERT_EQ (p.lengthTicks, row.bars * ticksPerBar);
-            ASSERT_EQ (p.seed, seed);
             ASSERT_FALSE (p.notes.empty());
-            ASSERT_LE (p.notes.size(), 64u);
 
+            // The rules every genre keeps (the grid, velocities, offsets by octave span on the
+            // scale, the order, slides and the glide's overlap) are checked for all genres at once
+            // (GenreRuleTests.cpp).
             std::set<int32_t> lineOffsets;
 
             for (size_t i = 0; i < p.notes.size(); ++i)
             {
                 const auto& n = p.notes[i];
-                ASSERT_TRUE (i == 0 || n.startTick > p.notes[i - 1].startTick);
-                ASSERT_GE (n.startTick, 0);
-                EXPECT_EQ (kVelocities.count (n.velocity), 1u) << n.velocity;
-                EXPECT_GE (n.pitch, 0);
-                EXPECT_LE (n.pitch, 127);
-                EXPECT_FALSE (n.pinned);
 
-                // Lengths stay inside the line, follow the gap menu, and a repeated pitch is re-struck.
-                EXPECT_GE (n.lengthTicks, 15);
-                EXPECT_LE (n.startTick + n.lengthTicks, p.lengthTicks);
+                // Lengths follow the gap menu, and a repeated pitch is re-struck.
                 EXPECT_EQ (allowedLengths (p, i).count (n.lengthTicks), 1u) << "note " << i << " length " << n.lengthTicks;
 
                 if (i + 1 < p.notes.size() && p.notes[i + 1].pitch == n.pitch)
@@ -168,35 +149,8 @@ TEST (UkGarage, LinesKeepTheirShapeOverSeedsAndSettings)
                     EXPECT_LE (n.startTick + n.lengthTicks, p.notes[i + 1].startTick - 2);
                 }
 
-                // Slides only between different pitches one swung sixteenth apart; every such pair
-                // slides at full slide, none at zero.
-                const int32_t d = i > 0 ? n.startTick - p.notes[i - 1].startTick : 0;
-                const bool candidate = i > 0 && (d == 240 + swing || d == 240 - swing) && n.pitch != p.notes[i - 1].pitch;
-
-                if (n.slide)
-                {
-                    EXPECT_TRUE (candidate);
-                    EXPECT_GE (p.notes[i - 1].lengthTicks, d + 24);
-                }
-
-                if (row.slide == 0.0f)
-                {
-                    EXPECT_FALSE (n.slide);
-                }
-                else if (row.slide == 1.0f)
-                {
-                    EXPECT_EQ (n.slide, candidate);
-                }
-
                 if (! row.pitchesClamp)
-                {
-                    const int32_t offset = n.pitch - root;
-                    lineOffsets.insert (offset);
-                    EXPECT_GE (offset, kOffsetRange[row.octaves].low);
-                    EXPECT_LE (offset, kOffsetRange[row.octaves].high);
-                    EXPECT_TRUE (std::find (intervals.begin(), intervals.end(), ((offset % 12) + 12) % 12) != intervals.end())
-                        << "offset " << offset << " is off the scale";
-                }
+                    lineOffsets.insert (n.pitch - root);
             }
 
             EXPECT_LE ((int) lineOffsets.size(), kMaxPoolSize);

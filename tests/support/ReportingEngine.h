@@ -7,7 +7,7 @@
 
 #include "processor/PlaybackEngine.h"
 #include "processor/ZaboAudioProcessor.h"
-#include "FakePlayHead.h"    // found beside this header, also by the benchmarks (no tests/ on their path)
+#include "support/FakePlayHead.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
