@@ -177,7 +177,9 @@ int main()
         const std::pair<const char*, std::string> cases[] = {
             { "one attribute name", filled ("<ZABO", [] (int) { return std::string (" zaboDark=\"1\""); }, "/>") },
             { "different names", filled ("<ZABO", [] (int i) { return " a" + std::to_string (i) + "=\"1\""; }, "/>") },
-            { "one PARAM id", filled ("<ZABO>", [] (int) { return std::string ("<PARAM id=\"swing\" value=\"0.5\"/>"); }, "</ZABO>") } };
+            { "one PARAM id", filled ("<ZABO>", [] (int) { return std::string ("<PARAM id=\"swing\" value=\"0.5\"/>"); }, "</ZABO>") },
+            { "96,000 unknown keys", [] { std::string t ("<ZABO zaboSeed=\"7\""); for (int i = 0; i < 96000; ++i) t += " k" + std::to_string (i) + "=\"\""; return t + "/>"; }() },
+            { "unknown PARAM ids", filled ("<ZABO>", [] (int i) { return "<PARAM id=\"u" + std::to_string (i) + "\" value=\"1\"/>"; }, "</ZABO>") } };
 
         std::printf ("\nhostile state chunks just under 1 MB:\n");
 
@@ -186,8 +188,35 @@ int main()
             const auto chunk = rawChunk (text);
             const auto start = Clock::now();
             p.setStateInformation (chunk.getData(), (int) chunk.getSize());
-            std::printf ("  %-20s %8d bytes  restore %9.1f ms\n", what, (int) chunk.getSize(),
-                         microseconds (Clock::now() - start) / 1000.0);
+            const auto restore = microseconds (Clock::now() - start) / 1000.0;
+
+            // The save after it, and a restore of what it wrote followed by a save again, which
+            // must give the same bytes.
+            juce::MemoryBlock saved, again;
+            auto t = Clock::now();
+            p.getStateInformation (saved);
+            const auto save = microseconds (Clock::now() - t) / 1000.0;
+
+            t = Clock::now();
+            p.setStateInformation (saved.getData(), (int) saved.getSize());
+            p.getStateInformation (again);
+            const auto roundTrip = microseconds (Clock::now() - t) / 1000.0;
+
+            std::printf ("  %-20s %8d bytes  restore %9.1f ms  save %8.1f ms (%d bytes)  restore+save %8.1f ms%s\n",
+                         what, (int) chunk.getSize(), restore, save, (int) saved.getSize(), roundTrip,
+                         again == saved ? "" : "  DIFFERENT BYTES");
+
+            // The framework's own writing of the same tree, as saving used to do (quadratic in
+            // the number of attributes: a minute for the largest cases), on request.
+            if (std::getenv ("ZABO_BENCH_FRAMEWORK_SAVE") != nullptr)
+            {
+                p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+                t = Clock::now();
+                juce::MemoryBlock framework;
+                juce::AudioProcessor::copyXmlToBinary (*p.apvts.copyState().createXml(), framework);
+                std::printf ("  %-20s framework createXml + copyXmlToBinary %9.1f ms (%d bytes)\n", "",
+                             microseconds (Clock::now() - t) / 1000.0, (int) framework.getSize());
+            }
         }
     }
 

@@ -38,9 +38,14 @@ float clampToFloat (double value, float lo, float hi, float fallback) noexcept;
 /** Truncates a double toward zero into int64; fallback when it is not finite or does not fit. */
 int64_t truncateToInt64 (double value, int64_t fallback) noexcept;
 
-/** Whether the elements of an XML text nest no deeper than maxDepth. The XML reader descends
-    recursively, so a text of many thousands of nested elements would exhaust the stack; such a
-    text is never handed to it. Comments, CDATA sections and processing instructions are skipped. */
+/** Whether JUCE 7.0.5's XmlDocument, reading this text, descends into element children no more
+    than maxDepth levels deep (a document whose root holds children is one level). The reader
+    descends recursively, so a text of many thousands of nested elements would exhaust the stack;
+    such a text is never handed to it. The text is walked by the reader's own rules (comments,
+    a DOCTYPE and its internal subset, CDATA, processing instructions, quoted attribute values,
+    and its way of reading on after an error), so no construct can hide a level from the count.
+    False also for text that is not valid UTF-8, for an entity other than the predefined five and
+    well-formed character references, and for text the reader would never finish. */
 bool xmlNestingWithin (const juce::String& xmlText, int maxDepth) noexcept;
 
 /** Whether an XML text is safe to hand to JUCE 7.0.5's XmlDocument: valid UTF-8, no processing

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -49,40 +50,31 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
 
 namespace
 {
-    // An attribute name is a pooled string: equal names share one address.
-    const void* nameKey (const juce::String& name) noexcept
+    /** Whether a "base64:" attribute's value states a size its text can hold. The framework's
+        reader sets a block of the stated size before decoding into it; a size beyond the
+        number of characters that follow (or below zero) is no encoding it ever wrote. */
+    bool isPlausibleBinaryValue (const juce::String& value)
     {
-        return name.getCharPointer().getAddress();
+        const auto dot = value.indexOfChar ('.');
+
+        if (dot < 0)
+            return true;    // the reader keeps it as text
+
+        const auto stated = readLeadingInt64 (value.substring (0, dot));
+        return stated >= 0 && stated <= (int64_t) value.length() - dot - 1;
     }
 
-    // The element's own accessors walk its attribute list from the start for every index asked
-    // and every attribute set, which a one-megabyte chunk of a hundred thousand attributes turned
-    // into a wait of half a minute; the names are read in one pass instead. A name the copy changed (a
-    // "base64:" one) can only report a repeat that is not there, which the rebuild finds out.
-    bool hasRepeatedAttribute (const juce::XmlElement& element)
+    /** Keeps the first attribute of each name, in order, and drops "base64:" attributes of a
+        size their text cannot hold. The element's own accessors walk its attribute list from
+        the start for every index asked and every attribute set, which turned a one-megabyte
+        chunk of a hundred thousand attributes into a wait of half a minute; instead the
+        attributes are taken from the front (the cheap end of the list), and when one has to go
+        or the list is long, the rest are written out and parsed back as one new element, the
+        only way to a list of attributes without walking it once per attribute. The children
+        move over unchanged. */
+    void filterAttributes (juce::XmlElement& element)
     {
-        juce::NamedValueSet copy;
-        copy.setFromXmlAttributes (element);
-
-        std::unordered_set<const void*> seen;
-
-        for (const auto& value : copy)
-            if (! seen.insert (nameKey (value.name.toString())).second)
-                return true;
-
-        return false;
-    }
-
-    /** Keeps the first attribute of each name, in order. The attributes are taken from the front
-        (the cheap end of the list), written out and parsed back as one new element, which is
-        the only way to a list of attributes without walking it once per attribute; the
-        children move over unchanged. */
-    void dropRepeatedAttributes (juce::XmlElement& element)
-    {
-        juce::MemoryOutputStream text;
-        text << "<x";
-
-        std::unordered_set<const void*> seen;
+        std::vector<std::pair<juce::String, juce::String>> attributes;
 
         for (;;)
         {
@@ -91,22 +83,62 @@ namespace
             if (name.isEmpty())
                 break;
 
-            if (seen.insert (nameKey (name)).second)
+            attributes.emplace_back (name, element.getAttributeValue (0));
+            element.removeAttribute (juce::Identifier (name));   // the first of its name: the front
+        }
+
+        if (attributes.empty())
+            return;
+
+        // Names as the framework's ValueTree takes them: a "base64:" attribute whose value has a
+        // size and a dot becomes binary data under the name without the prefix, so that name
+        // must not be taken by an earlier attribute either.
+        std::unordered_set<std::string> seen;
+        std::vector<bool> keep;
+        bool anyDropped = false;
+
+        for (const auto& [name, value] : attributes)
+        {
+            const bool binary = name.startsWith ("base64:") && value.containsChar ('.');
+            const bool kept = (! binary || isPlausibleBinaryValue (value))
+                                && seen.insert ((binary ? name.substring (7) : name).toStdString()).second;
+            keep.push_back (kept);
+            anyDropped = anyDropped || ! kept;
+        }
+
+        // A short list goes back as it was, one attribute at a time (the element and its
+        // children stay the same objects); a long one is rebuilt.
+        constexpr size_t shortList = 64;
+
+        if (! anyDropped && attributes.size() <= shortList)
+        {
+            for (const auto& [name, value] : attributes)
+                element.setAttribute (juce::Identifier (name), value);
+
+            return;
+        }
+
+        juce::MemoryOutputStream text;
+        text << "<x";
+
+        for (size_t i = 0; i < attributes.size(); ++i)
+        {
+            if (! keep[i])
+                continue;
+
+            const auto& [name, value] = attributes[i];
+
+            text << " " << name << "=\"";
+
+            for (auto p = value.toRawUTF8(); *p != 0; ++p)
             {
-                text << " " << name << "=\"";
-
-                for (auto p = element.getAttributeValue (0).toRawUTF8(); *p != 0; ++p)
-                {
-                    if (*p == '&')       text << "&amp;";
-                    else if (*p == '"')  text << "&quot;";
-                    else if (*p == '<')  text << "&lt;";
-                    else                 text.writeByte (*p);
-                }
-
-                text << "\"";
+                if (*p == '&')       text << "&amp;";
+                else if (*p == '"')  text << "&quot;";
+                else if (*p == '<')  text << "&lt;";
+                else                 text.writeByte (*p);
             }
 
-            element.removeAttribute (juce::Identifier (name));   // the first of its name: the front
+            text << "\"";
         }
 
         text << "/>";
@@ -134,43 +166,318 @@ namespace
     }
 }
 
+namespace
+{
+    void keepFirstOfDuplicates (juce::XmlElement& element, bool isRoot)
+    {
+        filterAttributes (element);
+
+        // Children are taken off and put back in one pass each, for the same reason as above:
+        // removing one from the middle of the list walks it from the start.
+        std::vector<juce::XmlElement*> children;
+
+        for (auto* child : element.getChildIterator())
+            children.push_back (child);
+
+        std::unordered_set<std::string> parameterIds;
+        std::vector<juce::XmlElement*> kept, dropped;
+
+        for (auto* child : children)
+        {
+            keepFirstOfDuplicates (*child, false);
+
+            // Among the root's children the framework's parameter tree takes any child with an
+            // id for that parameter, whatever its tag (and the last of them): one per id is kept.
+            if ((isRoot || child->getTagName() == "PARAM") && child->hasAttribute ("id")
+                 && ! parameterIds.insert (child->getStringAttribute ("id").toStdString()).second)
+                dropped.push_back (child);
+            else
+                kept.push_back (child);
+        }
+
+        if (dropped.empty())
+            return;
+
+        for (auto* child : children)
+            element.removeChildElement (child, false);
+
+        for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+            element.prependChildElement (*it);
+
+        for (auto* child : dropped)
+            delete child;
+    }
+}
+
 void keepFirstOfDuplicates (juce::XmlElement& element)
 {
-    if (hasRepeatedAttribute (element))
-        dropRepeatedAttributes (element);
+    keepFirstOfDuplicates (element, true);
+}
 
-    // Children are taken off and put back in one pass each, for the same reason as above:
-    // removing one from the middle of the list walks it from the start.
-    std::vector<juce::XmlElement*> children;
-
-    for (auto* child : element.getChildIterator())
-        children.push_back (child);
-
-    std::unordered_set<std::string> parameterIds;
-    std::vector<juce::XmlElement*> kept, dropped;
-
-    for (auto* child : children)
+namespace
+{
+    /** A tree element as the framework's XmlElement would hold it after ValueTree::createXml:
+        attribute names and texts, children. */
+    struct ChunkElement
     {
-        keepFirstOfDuplicates (*child);
+        juce::String tag;
+        std::vector<std::pair<juce::String, juce::String>> attributes;
+        std::vector<ChunkElement> children;
+    };
 
-        if (child->getTagName() == "PARAM" && child->hasAttribute ("id")
-             && ! parameterIds.insert (child->getStringAttribute ("id").toStdString()).second)
-            dropped.push_back (child);
-        else
-            kept.push_back (child);
+    /** Reads one element of juce::ValueTree::writeToStream's form (type, properties, children),
+        which walks the tree's property lists once: the tree's own accessors find a property by
+        searching its list, so naming every property of a large list is quadratic. Each property
+        becomes an attribute as NamedValueSet::copyToXmlAttributes makes it (binary data as
+        "base64:" and its encoding, anything else as its text), and a name already present takes
+        the new text in place, as XmlElement::setAttribute does. The tree's depth is what a
+        restore let through (see xmlNestingWithin) plus our own one level. */
+    ChunkElement readStreamedElement (juce::InputStream& in)
+    {
+        ChunkElement element;
+        element.tag = in.readString();
+
+        const auto numProperties = in.readCompressedInt();
+        std::unordered_map<std::string, size_t> positions;
+
+        for (int i = 0; i < numProperties && ! in.isExhausted(); ++i)
+        {
+            auto name = in.readString();
+            const auto value = juce::var::readFromStream (in);
+            juce::String text;
+
+            if (auto* block = value.getBinaryData())
+            {
+                name = "base64:" + name;
+                text = block->toBase64Encoding();
+            }
+            else
+            {
+                text = value.toString();
+            }
+
+            const auto [position, added] = positions.emplace (name.toStdString(), element.attributes.size());
+
+            if (added)
+                element.attributes.emplace_back (name, text);
+            else
+                element.attributes[position->second].second = text;
+        }
+
+        const auto numChildren = in.readCompressedInt();
+
+        for (int i = 0; i < numChildren && ! in.isExhausted(); ++i)
+            element.children.push_back (readStreamedElement (in));
+
+        return element;
     }
 
-    if (dropped.empty())
-        return;
+    /** An attribute's text as XmlElement::writeTo writes it. */
+    void writeEscaped (juce::MemoryOutputStream& out, const juce::String& text)
+    {
+        auto isLegal = [] (juce::juce_wchar c)
+        {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                     || (c != 0 && c < 128 && std::strchr (" .,;:-()_+=?!$#@[]/|*%~{}'\\", (int) c) != nullptr);
+        };
 
-    for (auto* child : children)
-        element.removeChildElement (child, false);
+        for (auto t = text.getCharPointer();;)
+        {
+            const auto c = t.getAndAdvance();
 
-    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
-        element.prependChildElement (*it);
+            if (c == 0)
+                return;
 
-    for (auto* child : dropped)
-        delete child;
+            if (isLegal (c))
+                out.writeByte ((char) c);
+            else if (c == '&')  out << "&amp;";
+            else if (c == '"')  out << "&quot;";
+            else if (c == '>')  out << "&gt;";
+            else if (c == '<')  out << "&lt;";
+            else                out << "&#" << (int) c << ';';
+        }
+    }
+
+    void writeAttribute (juce::MemoryOutputStream& out, const std::pair<juce::String, juce::String>& attribute)
+    {
+        out << " " << attribute.first << "=\"";
+        writeEscaped (out, attribute.second);
+        out << "\"";
+    }
+
+    void writeWhole (juce::MemoryOutputStream& out, const ChunkElement& element)
+    {
+        out << "<" << element.tag;
+
+        for (const auto& attribute : element.attributes)
+            writeAttribute (out, attribute);
+
+        if (element.children.empty())
+        {
+            out << "/>";
+            return;
+        }
+
+        out << ">";
+
+        for (const auto& child : element.children)
+            writeWhole (out, child);
+
+        out << "</" << element.tag << ">";
+    }
+
+    /** Writes the root, its owned parts always and the rest while the budget lasts. With
+        measureOnly, only the owned parts are written, each element closed in its longer form
+        when it has children that might be kept: their size bounds the owned part of the real
+        writing from above. */
+    class ChunkWriter
+    {
+    public:
+        ChunkWriter (const juce::StringArray& keys, const juce::StringArray& ids) : ownKeys (keys), parameterIds (ids) {}
+
+        void write (juce::MemoryOutputStream& out, const ChunkElement& root, bool measureOnly, int64_t unownedBudget)
+        {
+            measuring = measureOnly;
+            budget = unownedBudget;
+            full = false;
+
+            out << "<" << root.tag;
+
+            for (const auto& attribute : root.attributes)
+            {
+                if (ownKeys.contains (attribute.first))
+                    writeAttribute (out, attribute);
+                else
+                    writeUnowned (out, [&] (juce::MemoryOutputStream& o) { writeAttribute (o, attribute); });
+            }
+
+            std::unordered_set<std::string> idsSeen;
+            juce::MemoryOutputStream children;
+
+            for (const auto& child : root.children)
+            {
+                const auto id = ownedParameterId (child);
+
+                if (id.isNotEmpty() && idsSeen.insert (id.toStdString()).second)
+                    writeOwnedParameter (children, child);
+                else
+                    writeUnowned (children, [&] (juce::MemoryOutputStream& o) { writeWhole (o, child); });
+            }
+
+            closeElement (out, root.tag, children, ! root.children.empty());
+        }
+
+    private:
+        const juce::StringArray& ownKeys;
+        const juce::StringArray& parameterIds;
+        bool measuring = false, full = false;
+        int64_t budget = 0;
+
+        /** The parameter id of a child that names one of ours (its "id"), or empty. Whatever its
+            tag, the first child of a parameter's id is the one the framework's parameter tree
+            takes for the parameter. */
+        juce::String ownedParameterId (const ChunkElement& child) const
+        {
+            for (const auto& attribute : child.attributes)
+                if (attribute.first == "id")
+                    return parameterIds.contains (attribute.second) ? attribute.second : juce::String();
+
+            return {};
+        }
+
+        template <typename WriteFunction>
+        void writeUnowned (juce::MemoryOutputStream& out, WriteFunction&& writePiece)
+        {
+            if (measuring || full)
+                return;
+
+            juce::MemoryOutputStream piece;
+            writePiece (piece);
+
+            if ((int64_t) piece.getDataSize() > budget)
+            {
+                full = true;
+                return;
+            }
+
+            budget -= (int64_t) piece.getDataSize();
+            out.write (piece.getData(), piece.getDataSize());
+        }
+
+        void writeOwnedParameter (juce::MemoryOutputStream& out, const ChunkElement& child)
+        {
+            out << "<" << child.tag;
+
+            for (const auto& attribute : child.attributes)
+            {
+                if (attribute.first == "id" || attribute.first == "value")
+                    writeAttribute (out, attribute);
+                else
+                    writeUnowned (out, [&] (juce::MemoryOutputStream& o) { writeAttribute (o, attribute); });
+            }
+
+            juce::MemoryOutputStream children;
+
+            for (const auto& grandChild : child.children)
+                writeUnowned (children, [&] (juce::MemoryOutputStream& o) { writeWhole (o, grandChild); });
+
+            closeElement (out, child.tag, children, ! child.children.empty());
+        }
+
+        void closeElement (juce::MemoryOutputStream& out, const juce::String& tag,
+                           const juce::MemoryOutputStream& children, bool hasChildren)
+        {
+            if (children.getDataSize() > 0 || (measuring && hasChildren))
+            {
+                out << ">";
+                out.write (children.getData(), children.getDataSize());
+                out << "</" << tag << ">";
+            }
+            else
+            {
+                out << "/>";
+            }
+        }
+    };
+}
+
+void writeStateChunk (const juce::ValueTree& state, const juce::StringArray& ownKeys,
+                      const juce::StringArray& parameterIds, int maxBytes, juce::MemoryBlock& destData)
+{
+    juce::MemoryOutputStream streamed;
+    state.writeToStream (streamed);
+    juce::MemoryInputStream in (streamed.getData(), streamed.getDataSize(), false);
+    const auto root = readStreamedElement (in);
+
+    // The header and the framing as copyXmlToBinary writes them: magic number, text length,
+    // the single-line text after the XML declaration and a space, a zero byte.
+    static constexpr const char header[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+    constexpr int64_t framing = 8 + 1;
+
+    ChunkWriter writer (ownKeys, parameterIds);
+
+    juce::MemoryOutputStream owned;
+    writer.write (owned, root, true, 0);
+    const auto budget = (int64_t) maxBytes - framing - (int64_t) std::strlen (header) - (int64_t) owned.getDataSize();
+
+    juce::MemoryOutputStream text;
+    text << header;
+    writer.write (text, root, false, budget);
+
+    destData.reset();
+    juce::MemoryOutputStream out (destData, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getDataSize());
+    out.write (text.getData(), text.getDataSize());
+    out.writeByte (0);
+}
+
+juce::String restoredSourceName (const juce::String& storedText)
+{
+    if (storedText.length() <= maxSourceNameLength)
+        return storedText;
+
+    return storedText.substring (0, maxSourceNameLength);
 }
 
 int32_t restoredSeed (const juce::String& storedText)

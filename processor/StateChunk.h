@@ -5,6 +5,7 @@
 // whatever its project file holds), so every rule here maps any text to a defined value.
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <cstdint>
 #include <memory>
@@ -20,10 +21,37 @@ namespace zabo
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes, int maxBytes);
 
 /** Drops every attribute that repeats an earlier one of its element, and every "PARAM" child
-    whose "id" an earlier sibling has, in the whole tree: the first one wins. The parameters'
+    whose "id" an earlier sibling has, in the whole tree, and among the root's children every
+    child of any tag whose "id" an earlier one has: the first one wins. The parameters'
     restore reads the first of each, while a juce::ValueTree made from the XML would keep both
-    and save the stale one back. */
+    and save the stale one back. Also drops every "base64:" attribute whose stated size is
+    negative or larger than its text can hold (the framework's ValueTree would allocate that
+    size, up to gigabytes from a few bytes of chunk, and write it back), and one whose name
+    without the prefix an earlier attribute has (the tree would hold two values of one name). */
 void keepFirstOfDuplicates (juce::XmlElement& element);
+
+/** Writes a state tree as a chunk: byte for byte what juce::AudioProcessor::copyXmlToBinary
+    writes for juce::ValueTree::createXml of the tree, but in time linear in the chunk (the
+    framework's XmlElement::setAttribute looks through every attribute already set, which made a
+    chunk of a hundred thousand attributes take most of a minute to save).
+
+    What a restore accepts must save to a chunk that the restore accepts again: keys and
+    children the program does not own (a newer version's keys, anything a restore kept) are
+    therefore written only within a budget, the room that maxBytes leaves beside the owned part.
+    The owned part is the root's attributes named in ownKeys, and the first child of each id
+    in parameterIds with its "id" and "value". Everything else counts against the budget in
+    document order; from the first piece that does not fit, it and every later unowned piece
+    are left out. A chunk written this way holds exactly the pieces it kept, all of which fit
+    again next time, so writing what it restores gives the same bytes. No project of ours comes
+    anywhere near the budget. */
+void writeStateChunk (const juce::ValueTree& state, const juce::StringArray& ownKeys,
+                      const juce::StringArray& parameterIds, int maxBytes, juce::MemoryBlock& destData);
+
+/** The MIDI source name a chunk restores: the stored text, cut to maxSourceNameLength characters
+    (a file name is far shorter; the cut keeps a chunk of any size writing back within bounds). */
+juce::String restoredSourceName (const juce::String& storedText);
+
+constexpr int maxSourceNameLength = 256;
 
 /** The seed a chunk restores: the stored integer, at least 1. Values above maxSeed are kept as
     they are; a number beyond the 32-bit range is no seed ZABO ever wrote and gives 1. */

@@ -18,10 +18,12 @@ namespace
     const juce::Identifier idKey ("id");
     const juce::Identifier valueKey ("value");
 
+    /** The child that holds a parameter's value: the first with its id, whatever its type, as
+        the framework's parameter tree finds it (a chunk of ours has only PARAM children). */
     juce::ValueTree findParameterChild (const juce::ValueTree& state, const juce::String& id)
     {
         for (const auto& child : state)
-            if (child.hasType (paramType) && child[idKey].toString() == id)
+            if (child[idKey].toString() == id)
                 return child;
 
         return {};
@@ -109,8 +111,22 @@ void ZaboAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     else
         state.removeProperty ("zaboPins", nullptr);
 
-    if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+    // The chunk copyXmlToBinary would write for the tree's XML, written in linear time; keys
+    // and children that are not ours are kept within what a restore accepts (see writeStateChunk).
+    static const juce::StringArray ownKeys {
+        "zaboSeed", "zaboDark", "zaboTooltips", "zaboScale", "zaboGenre", "zaboOctaveMidi",
+       #if ZABO_STANDALONE_BUILD
+        "zaboDragOctaveMidi", "zaboDrums", "zaboSync",
+       #endif
+        "zaboSource", "zaboSourceName", "zaboPins" };
+
+    juce::StringArray parameterIds;
+
+    for (auto* p : getParameters())
+        if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p))
+            parameterIds.add (parameter->paramID);
+
+    writeStateChunk (state, ownKeys, parameterIds, maxStateChunkBytes, destData);
 }
 
 void ZaboAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -170,7 +186,7 @@ void ZaboAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (sourceText.isEmpty())
         styleModel = MidiStyleModel();
     else
-        styleModel = MidiStyleModel::fromStateText (sourceText, tree.getProperty ("zaboSourceName", "MIDI").toString());
+        styleModel = MidiStyleModel::fromStateText (sourceText, restoredSourceName (tree.getProperty ("zaboSourceName", "MIDI").toString()));
 
     if (auto* genre = choiceParameter (apvts, "genre"))
     {

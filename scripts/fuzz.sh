@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets under tests/fuzz with clang's libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer (in build-fuzz, with a clang-built copy of the two JUCE modules the
+# UndefinedBehaviorSanitizer (in build-fuzz, with a clang-built copy of the JUCE modules the
 # readers need) and runs each for the given number of seconds on its seed corpus.
 #
 #   scripts/fuzz.sh [seconds per target] [target ...]      (default: 60 s, every target)
 #
-# Inputs that fail are written to build-fuzz/findings/<target>/. Not part of scripts/test.sh.
+# With FUZZ_RUNS=N each target runs N executions instead of a time (FUZZ_JOBS=J splits them over
+# J processes, N each, so J*N in all), e.g. FUZZ_RUNS=10000000 scripts/fuzz.sh 1 rolls_file.
+# The state chunk and rolls targets take inputs up to the 1 MB the readers accept and an XML
+# dictionary (tests/fuzz/xml.dict). Inputs that fail are written to build-fuzz/findings/<target>/,
+# each run's output to build-fuzz/logs/<target>.log. Not part of scripts/test.sh.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -27,6 +31,7 @@ flags=(-std=c++17 -O1 -g -fno-omit-frame-pointer -ffp-contract=off
        -fsanitize=address,undefined -fno-sanitize-recover=undefined
        -DJUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1 -DJUCE_STANDALONE_APPLICATION=1
        -DJUCE_MODULE_AVAILABLE_juce_core=1 -DJUCE_MODULE_AVAILABLE_juce_audio_basics=1
+       -DJUCE_MODULE_AVAILABLE_juce_events=1 -DJUCE_MODULE_AVAILABLE_juce_data_structures=1
        -DJUCE_USE_CURL=0 -DJUCE_STRICT_REFCOUNTEDPOINTER=1 -DNDEBUG=1
        -isystem "$juce" -I "$here" -I "$here/generator")
 
@@ -41,6 +46,8 @@ compile() # source object [extra flags]
 
 compile "$juce/juce_core/juce_core.cpp" "$out/obj/juce_core.o" -w -fsanitize=fuzzer-no-link
 compile "$juce/juce_audio_basics/juce_audio_basics.cpp" "$out/obj/juce_audio_basics.o" -w -fsanitize=fuzzer-no-link
+compile "$juce/juce_events/juce_events.cpp" "$out/obj/juce_events.o" -w -fsanitize=fuzzer-no-link
+compile "$juce/juce_data_structures/juce_data_structures.cpp" "$out/obj/juce_data_structures.o" -w -fsanitize=fuzzer-no-link
 
 ours=(generator/Vocabulary.cpp generator/BasslineGenerator.cpp generator/TechHouseWriter.cpp
       generator/KeptNotes.cpp generator/LatinTechHouseWriter.cpp generator/MinDeepTechWriter.cpp
@@ -49,7 +56,7 @@ ours=(generator/Vocabulary.cpp generator/BasslineGenerator.cpp generator/TechHou
       generator/FileReading.cpp
       processor/InputSanitising.cpp processor/StateChunk.cpp processor/RollStore.cpp
       processor/UserFileLock.cpp processor/FileWriting.cpp)
-objects=("$out/obj/juce_core.o" "$out/obj/juce_audio_basics.o")
+objects=("$out/obj/juce_core.o" "$out/obj/juce_audio_basics.o" "$out/obj/juce_events.o" "$out/obj/juce_data_structures.o")
 
 for src in "${ours[@]}"; do
     obj="$out/obj/$(echo "$src" | tr / _).o"
@@ -69,13 +76,30 @@ done
 [ "$seconds" -gt 0 ] || exit 0
 
 status=0
+mkdir -p "$out/logs"
 
 for t in "${targets[@]}"; do
     mkdir -p "$out/corpus/$t" "$out/findings/$t"
-    echo "== $t: ${seconds}s"
+    options=(-timeout=10 -rss_limit_mb=4096 -print_final_stats=1)
+
+    case "$t" in
+        state_chunk|rolls_file) options+=(-max_len=1048576 -dict="$here/tests/fuzz/xml.dict") ;;
+        *)                      options+=(-max_len=65536) ;;
+    esac
+
+    if [ -n "${FUZZ_RUNS:-}" ]; then
+        options+=(-runs="$FUZZ_RUNS")
+        [ -n "${FUZZ_JOBS:-}" ] && options+=(-jobs="$FUZZ_JOBS" -workers="$FUZZ_JOBS")
+        echo "== $t: ${FUZZ_JOBS:-1} x $FUZZ_RUNS executions"
+    else
+        options+=(-max_total_time="$seconds")
+        echo "== $t: ${seconds}s"
+    fi
+
     (cd "$out/findings/$t" && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-        "$out/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len=65536 \
-        -print_final_stats=1 "$out/corpus/$t" "$here/tests/fuzz/corpus/$t") || status=1
+        "$out/fuzz_$t" "${options[@]}" "$out/corpus/$t" "$here/tests/fuzz/corpus/$t") \
+        > "$out/logs/$t.log" 2>&1 || status=1
+    tail -n 12 "$out/logs/$t.log"
 done
 
 exit $status

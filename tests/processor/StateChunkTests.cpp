@@ -602,3 +602,145 @@ TEST (StateChunk, LongExponentsAndDuplicates)
     EXPECT_EQ (xml.getNumChildElements(), 2);
     EXPECT_EQ (xml.getChildElement (0), first);
 }
+
+// The chunk is written without the framework's XmlElement (whose setAttribute made saving a chunk
+// of many attributes quadratic), yet byte for byte as copyXmlToBinary writes the tree's XML.
+TEST (StateChunk, WrittenAsTheFrameworkWritesIt)
+{
+    auto framework = [] (const juce::ValueTree& tree)
+    {
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), block);
+        return block;
+    };
+
+    juce::ValueTree tree ("ZABO");
+    tree.setProperty ("text", "plain \"quoted\" & <tag> 'single' \r\n\t tab \\ {}[]|~%*@$#!?=+", nullptr);
+    tree.setProperty ("unicode", juce::String (juce::CharPointer_UTF8 ("\xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e")), nullptr);
+    tree.setProperty ("int", -42, nullptr);
+    tree.setProperty ("int64", (juce::int64) 1 << 40, nullptr);
+    tree.setProperty ("double", 0.1, nullptr);
+    tree.setProperty ("float", 0.35f, nullptr);
+    tree.setProperty ("bool", true, nullptr);
+    tree.setProperty ("empty", "", nullptr);
+    tree.setProperty ("binary", juce::var (juce::MemoryBlock ("\x01\x02\x03", 3)), nullptr);
+    tree.setProperty ("base64:binary", "not base64: the binary one above takes its place", nullptr);
+
+    juce::ValueTree param ("PARAM");
+    param.setProperty ("id", "density", nullptr);
+    param.setProperty ("value", 0.5f, nullptr);
+    tree.appendChild (param, nullptr);
+
+    juce::ValueTree nested ("Future");
+    nested.appendChild (juce::ValueTree ("Deeper").setProperty ("x", "<y>", nullptr), nullptr);
+    nested.appendChild (juce::ValueTree ("Empty"), nullptr);
+    tree.appendChild (nested, nullptr);
+
+    for (const auto& t : { tree, juce::ValueTree ("ZABO"), juce::ValueTree ("ZABO").setProperty ("a", 1, nullptr) })
+    {
+        juce::MemoryBlock ours;
+        writeStateChunk (t, { "text" }, { "density" }, ZaboAudioProcessor::maxStateChunkBytes, ours);
+        EXPECT_EQ (ours, framework (t)) << t.toXmlString();
+    }
+
+    // A project's chunk, with a source and kept notes: the framework's writing of its own XML.
+    ZaboAudioProcessor p;
+    makeUnusual (p);
+    test::restore (p, editedChunk ([] (juce::XmlElement& xml) { xml.setAttribute ("zaboSource", "2|9|0|0,2,45,100"); }));
+    juce::MemoryBlock chunk;
+    p.getStateInformation (chunk);
+    juce::MemoryBlock rewritten;
+    juce::AudioProcessor::copyXmlToBinary (*test::chunkXml (chunk), rewritten);
+    EXPECT_EQ (chunk, rewritten);
+}
+
+// Whatever a restore accepts saves, in time linear in the chunk, to a chunk that the restore
+// accepts again and that restores to the same state; keys and children that are not ours are
+// kept as far as the room in a chunk allows, the first ones first.
+TEST (StateChunk, AnyAcceptedChunkSavesToOneThatRestoresTheSame)
+{
+    constexpr int maxBytes = ZaboAudioProcessor::maxStateChunkBytes;
+
+    auto hostile = [] (const std::function<void (juce::MemoryOutputStream&)>& addToRoot,
+                       const std::function<void (juce::MemoryOutputStream&)>& addChildren)
+    {
+        ZaboAudioProcessor source;
+        makeUnusual (source);
+        const auto text = toText (*test::savedXml (source));
+        const auto rootEnd = text.indexOf (text.indexOf ("<ZABO"), ">");
+
+        juce::MemoryOutputStream out;
+        out << text.substring (0, rootEnd);
+        addToRoot (out);
+        out << ">";
+        addChildren (out);
+        out << text.substring (rootEnd + 1);
+        return test::chunkFromText (out.toString());
+    };
+
+    auto none = [] (juce::MemoryOutputStream&) {};
+    auto fill = [maxBytes] (const char* piece)
+    {
+        return [maxBytes, piece] (juce::MemoryOutputStream& out)
+        {
+            for (int i = 0; (int) out.getDataSize() + 4000 < maxBytes; ++i)
+                out << juce::String (piece).replace ("#", juce::String (i));
+        };
+    };
+
+    struct Case { const char* name; juce::MemoryBlock chunk; std::vector<const char*> kept, dropped; };
+    const Case cases[] = {
+        { "a newer version's keys",  hostile ([] (auto& out) { out << " zaboFutureKey=\"3\""; },
+                                              [] (auto& out) { out << "<PARAM id=\"futureParam\" value=\"0.5\"/><Future a=\"1\"><B/></Future>"; }),
+                                     { "zaboFutureKey" }, {} },
+        { "96,000 unknown keys",     hostile (fill (" k#=\"1\""), none), { "k0", "k1" }, {} },
+        { "1 MB of unknown PARAMs",  hostile (none, fill ("<PARAM id=\"u#\" value=\"1\"/>")), {}, {} },
+        { "values that grow",        hostile (fill (" g#=\"''>>>>>>>>>>>>\r\n\""), none), { "g0" }, { "g40000" } },
+        { "a long source name",      hostile ([maxBytes] (auto& out) { out << " zaboSource=\"1|0|0|0,2,40,100\" zaboSourceName=\""
+                                                                            << juce::String::repeatedString ("&quot;>", maxBytes / 16) << "\""; }, none), {}, {} },
+        { "binary of a huge size",   hostile ([] (auto& out) { out << " base64:a=\"2000000000.AAAA\" base64:b=\"-1.\" base64:c=\"3.AQID\""; }, none),
+                                     { "base64:c" }, { "base64:a", "base64:b" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_LE ((int) c.chunk.getSize(), maxBytes) << c.name;
+
+        ZaboAudioProcessor first;
+        test::restore (first, c.chunk);
+        test::settle();
+        ASSERT_EQ (first.getSeed(), 424242) << c.name << ": the chunk was accepted";
+
+        juce::MemoryBlock saved;
+        first.getStateInformation (saved);
+        EXPECT_LE ((int) saved.getSize(), maxBytes) << c.name;
+
+        ZaboAudioProcessor second;
+        test::restore (second, saved);
+        test::settle();
+        EXPECT_EQ (second.getSeed(), first.getSeed()) << c.name;
+        EXPECT_EQ (second.readSettings(), first.readSettings()) << c.name;
+        EXPECT_EQ (second.getCurrentPattern(), first.getCurrentPattern()) << c.name;
+        EXPECT_EQ (second.getStyleModel().sourceName, first.getStyleModel().sourceName) << c.name;
+        EXPECT_TRUE (second.getPins() == first.getPins()) << c.name;
+
+        juce::MemoryBlock again;
+        second.getStateInformation (again);
+        EXPECT_TRUE (again == saved) << c.name;
+
+        auto xml = test::chunkXml (saved);
+
+        for (auto* key : c.kept)
+            EXPECT_TRUE (xml->hasAttribute (key)) << c.name << ": " << key;
+
+        for (auto* key : c.dropped)
+            EXPECT_FALSE (xml->hasAttribute (key)) << c.name << ": " << key;
+    }
+
+    // The first unknown keys are the ones kept.
+    ZaboAudioProcessor p;
+    test::restore (p, cases[1].chunk);
+    auto xml = test::savedXml (p);
+    EXPECT_EQ (xml->getStringAttribute ("k0"), "1");
+    EXPECT_EQ (xml->getNumChildElements(), parameterCount);
+}
