@@ -261,18 +261,21 @@ bool ZaboAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& 
 
 void ZaboAudioProcessorEditor::fileDragEnter (const juce::StringArray&, int, int)
 {
+    dropWake.start (getPeer());
     dropHighlight = true;
     content.repaint();
 }
 
 void ZaboAudioProcessorEditor::fileDragExit (const juce::StringArray&)
 {
+    dropWake.stop();
     dropHighlight = false;
     content.repaint();
 }
 
 void ZaboAudioProcessorEditor::filesDropped (const juce::StringArray& files, int, int)
 {
+    dropWake.stop();
     dropHighlight = false;
     content.repaint();
 

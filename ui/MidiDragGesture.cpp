@@ -54,10 +54,15 @@ bool MidiDragGesture::mouseDrag (const juce::MouseEvent& e, const std::function<
     const bool started = startExternalFileDrag (file, [this, safeOwner = juce::Component::SafePointer<juce::Component> (&owner)]
     {
         if (safeOwner != nullptr)
+        {
+            wake.stop();
             setDragging (false);
+        }
     }, &owner);
 
-    if (! started)
+    if (started)
+        wake.start (X11DragActions::peerForDrag (&owner));
+    else
         setDragging (false);
 
     return started;

@@ -6,6 +6,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/X11DragActions.h"
+
 #include <functional>
 
 namespace zabo
@@ -45,6 +47,7 @@ private:
     juce::Component& owner;
     bool dragging = false;
     bool triedThisPress = false;
+    X11DragWake wake;   // while the drag runs: its end is handled when it comes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiDragGesture)
 };

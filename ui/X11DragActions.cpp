@@ -40,6 +40,27 @@ struct XErrorEventLayout
 
 using ErrorHandler = int (*) (XDisplay*, XErrorEventLayout*);
 
+// An XClientMessageEvent inside an XEvent (24 longs).
+struct ClientMessageLayout
+{
+    int type;
+    unsigned long serial;
+    int sendEvent;
+    XDisplay* display;
+    XID window;
+    XID messageType;
+    int format;
+    long data[5];
+};
+
+union EventLayout
+{
+    ClientMessageLayout client;
+    long pad[24];
+};
+
+constexpr int clientMessage = 33;    // ClientMessage
+
 constexpr XID atomType = 4;      // XA_ATOM
 constexpr int replaceMode = 0;   // PropModeReplace
 constexpr int success = 0;
@@ -55,6 +76,7 @@ struct Xlib
                               unsigned long*, unsigned char**) = nullptr;
     int (*free) (void*) = nullptr;
     int (*sync) (XDisplay*, int) = nullptr;
+    int (*sendEvent) (XDisplay*, XID, int, long, EventLayout*) = nullptr;
     ErrorHandler (*setErrorHandler) (ErrorHandler) = nullptr;
 
     bool loaded = false;
@@ -76,7 +98,8 @@ struct Xlib
         loaded = bind (openDisplay, "XOpenDisplay") && bind (closeDisplay, "XCloseDisplay")
               && bind (internAtom, "XInternAtom") && bind (getAtomName, "XGetAtomName")
               && bind (changeProperty, "XChangeProperty") && bind (getWindowProperty, "XGetWindowProperty")
-              && bind (free, "XFree") && bind (sync, "XSync") && bind (setErrorHandler, "XSetErrorHandler");
+              && bind (free, "XFree") && bind (sync, "XSync") && bind (setErrorHandler, "XSetErrorHandler")
+              && bind (sendEvent, "XSendEvent");
     }
 
     static const Xlib& get()
@@ -261,6 +284,51 @@ void X11DragActions::restore (juce::uint64 windowToRestore)
         connection.writeAtoms (window, connection.atom ("XdndActionList"), ownList);
 }
 
+X11DragWake::~X11DragWake()   { stopTimer(); }
+
+void X11DragWake::start (juce::ComponentPeer* peer)
+{
+    const auto w = windowOf (peer);
+
+    if (w == 0)
+        return;
+
+    window = (juce::uint64) w;
+    ticksLeft = 600;
+
+    if (! isTimerRunning())
+        startTimer (100);
+}
+
+void X11DragWake::stop()
+{
+    stopTimer();
+    window = 0;
+}
+
+void X11DragWake::timerCallback()
+{
+    if (--ticksLeft < 0 || ! isLiveWindow ((XID) window))
+    {
+        stop();
+        return;
+    }
+
+    Connection connection;
+
+    if (connection.get() == nullptr)
+        return;
+
+    // A client message of a type of our own: JUCE reads it (and whatever waited before it) and
+    // ignores it.
+    EventLayout event {};
+    event.client.type = clientMessage;
+    event.client.window = (XID) window;
+    event.client.messageType = connection.atom ("ZABO_WAKE");
+    event.client.format = 32;
+    Xlib::get().sendEvent (connection.get(), (XID) window, 0, 0, &event);
+}
+
 juce::StringArray X11DragActions::readActions (juce::ComponentPeer* peer)
 {
     juce::StringArray names;
@@ -288,6 +356,10 @@ juce::StringArray X11DragActions::readActions (juce::ComponentPeer* peer)
 
 #else
 
+X11DragWake::~X11DragWake()                                       { stopTimer(); }
+void X11DragWake::start (juce::ComponentPeer*)                     {}
+void X11DragWake::stop()                                           {}
+void X11DragWake::timerCallback()                                  { stopTimer(); }
 juce::uint64 X11DragActions::offerCopyOnly (juce::ComponentPeer*)  { return 0; }
 void X11DragActions::restore (juce::uint64)                        {}
 juce::StringArray X11DragActions::readActions (juce::ComponentPeer*)   { return {}; }

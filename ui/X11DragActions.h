@@ -39,4 +39,32 @@ public:
     static juce::ComponentPeer* peerForDrag (juce::Component* source);
 };
 
+/** JUCE's X11 loop reads the display's events when its connection becomes readable. An event that
+    one of JUCE's own round trips (the sync after a repaint) had already taken in, such as the drop
+    that ends a drag onto the window or the target's word that a drag from it is finished, then
+    waits for the next event to arrive, often the user's next mouse move. While a drag runs to or
+    from a window, this sends the window an event that nobody handles ten times a second, so that
+    whatever waits is handled at once. Nothing on other systems. Message thread only. */
+class X11DragWake : private juce::Timer
+{
+public:
+    X11DragWake() = default;
+    ~X11DragWake() override;
+
+    /** Starts (or goes on) for the peer's window; stops by itself after a minute, or when the
+        window is gone. */
+    void start (juce::ComponentPeer*);
+    void stop();
+
+    bool isRunning() const noexcept   { return isTimerRunning(); }
+
+private:
+    void timerCallback() override;
+
+    juce::uint64 window = 0;
+    int ticksLeft = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (X11DragWake)
+};
+
 } // namespace zabo

@@ -24,6 +24,7 @@
 #include "ui/PolledSliderAttachment.h"
 #include "ui/RollBank.h"
 #include "ui/SettingsPanel.h"
+#include "ui/X11DragActions.h"
 
 #include <array>
 #include <functional>
@@ -298,6 +299,8 @@ private:
 
     bool shownDarkMode = false;     // the processor's darkMode this editor applied last
     float shownPanelScale = 1.0f;   // the processor's panelScale this editor applied last
+
+    X11DragWake dropWake;           // while a drag hovers over the window: its drop is handled at once
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZaboAudioProcessorEditor)
 };
