@@ -105,6 +105,6 @@ int main (int argc, char** argv)
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    const juce::File file (juce::String (juce::CharPointer_UTF8 (argv[2])));
+    const juce::File file { juce::String (juce::CharPointer_UTF8 (argv[2])) };
     return juce::String (argv[1]) == "midi" ? checkMidi (file) : printSource (file);
 }
