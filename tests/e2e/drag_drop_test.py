@@ -152,19 +152,22 @@ class Session:
 
     def find_window(self, title):
         # JUCE names its windows through _NET_WM_NAME, which "xwininfo -name" does not search.
-        for line in self.run(["xwininfo", "-root", "-tree"]).splitlines():
+        # A window that goes away while the tree is walked makes xwininfo fail: not found yet.
+        for line in self.run(["xwininfo", "-root", "-tree"], check=False).splitlines():
             parts = line.split()
             if len(parts) > 1 and parts[1] == '"{}":'.format(title):
                 return parts[0]
         return None
 
     def geometry(self, window):
-        info = self.run(["xwininfo", "-id", window])
+        info = self.run(["xwininfo", "-id", window], check=False)
         values = {}
         for line in info.splitlines():
             key, _, value = line.strip().partition(":")
             values[key] = value.strip()
         if values.get("Map State") != "IsViewable":
+            return None
+        if any(k not in values for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")):
             return None
         return tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
 
@@ -182,7 +185,7 @@ class Session:
         if not wait_for(shown, 20):
             raise Failure("ZABO showed no window within 20 s\n" + self.output_of("zabo.out"))
 
-        x, y, w, h = self.geometry(window)
+        x, y, w, h = wait_for(lambda: self.geometry(window), 5) or (0, 0, 0, 0)
         if x + w > TOOL_WINDOW_X - 20:
             # Room for the test's windows on its right.
             self.xdotool("windowmove", window, 20, 20)
@@ -193,7 +196,10 @@ class Session:
         return window
 
     def panel_point(self, point):
-        x, y, w, h = self.geometry(self.zabo_window)
+        where = wait_for(lambda: self.geometry(self.zabo_window), 5)
+        if not where:
+            raise Failure("ZABO's window is not shown any more\n" + self.output_of("zabo.out"))
+        x, y, w, h = where
         border = (w - PANEL[0]) // 2
         return x + border + point[0], y + h - border - PANEL[1] + point[1]
 
