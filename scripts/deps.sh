@@ -9,6 +9,7 @@ packages=(
     libasound2-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev xvfb xauth x11-utils
     libjack-jackd2-dev jackd2 xdotool
+    python3-gi gir1.2-gtk-3.0 python3-pyqt5
 )
 
 missing=()

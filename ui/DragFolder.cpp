@@ -128,6 +128,16 @@ bool isDragFileName (const juce::String& fileName)
     return fileName.startsWith ("ZABO ") && fileName.endsWith (".mid");
 }
 
+static juce::int64 modifiedMillis (const struct stat& info)
+{
+    return (juce::int64) info.st_mtim.tv_sec * 1000 + (juce::int64) (info.st_mtim.tv_nsec / 1000000);
+}
+
+static bool isOlderThanAnHour (juce::int64 modified, juce::int64 nowMillis)
+{
+    return (double) (nowMillis - modified) * 0.001 / 3600.0 > 1.0;
+}
+
 int purgeOldDragFiles (const juce::File& folder, juce::int64 nowMillis)
 {
     if (! isPrivateFolder (folder))
@@ -153,10 +163,7 @@ int purgeOldDragFiles (const juce::File& folder, juce::int64 nowMillis)
         if (! lstatPath (file, info) || ! S_ISREG (info.st_mode) || info.st_uid != ::getuid())
             continue;
 
-        const auto modified = (juce::int64) info.st_mtim.tv_sec * 1000 + (juce::int64) (info.st_mtim.tv_nsec / 1000000);
-        const auto ageHours = (double) (nowMillis - modified) * 0.001 / 3600.0;
-
-        if (ageHours > 1.0)
+        if (isOlderThanAnHour (modifiedMillis (info), nowMillis))
             old.add (file);
     }
 
@@ -171,12 +178,70 @@ int purgeOldDragFiles (const juce::File& folder, juce::int64 nowMillis)
     return deleted;
 }
 
+bool isFreshDragFolderName (const juce::String& folderName)
+{
+    // mkdtemp's six characters are letters and digits.
+    const auto prefix = "ZABO-" + juce::String ((juce::int64) ::getuid()) + "-";
+
+    return folderName.length() == prefix.length() + 6
+        && folderName.startsWith (prefix)
+        && folderName.substring (prefix.length()).containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+}
+
+int purgeStaleFreshDragFolders (const juce::File& temporaryFolder, juce::int64 nowMillis, const juce::File& inUse)
+{
+    auto* dir = ::opendir (temporaryFolder.getFullPathName().toRawUTF8());
+
+    if (dir == nullptr)
+        return 0;
+
+    juce::Array<juce::File> candidates;
+
+    while (auto* entry = ::readdir (dir))
+    {
+        const auto name = juce::String (juce::CharPointer_UTF8 (entry->d_name));
+
+        if (isFreshDragFolderName (name))
+            candidates.add (temporaryFolder.getChildFile (name));
+    }
+
+    ::closedir (dir);
+
+    int removed = 0;
+
+    for (const auto& folder : candidates)
+    {
+        // lstat: a symlink of our naming is never followed; a folder of somebody else, or one
+        // opened to others, is left alone (isPrivateFolder, checked again by the purge).
+        struct stat info {};
+
+        if (! lstatPath (folder, info) || ! S_ISDIR (info.st_mode) || info.st_uid != ::getuid()
+            || (info.st_mode & 077) != 0)
+            continue;
+
+        // The folder's own time changes with every file written into it: taken before the purge
+        // below changes it.
+        const auto idle = isOlderThanAnHour (modifiedMillis (info), nowMillis);
+
+        purgeOldDragFiles (folder, nowMillis);
+
+        // rmdir removes only an empty folder, whatever appeared in it meanwhile.
+        if (idle && folder != inUse && ::rmdir (folder.getFullPathName().toRawUTF8()) == 0)
+            ++removed;
+    }
+
+    return removed;
+}
+
 void purgeOldDragFiles()
 {
-    purgeOldDragFiles (getDragFolder(), juce::Time::currentTimeMillis());
+    const auto now = juce::Time::currentTimeMillis();
+    purgeOldDragFiles (getDragFolder(), now);
 
     if (getFallbackDragFolder() != juce::File())
-        purgeOldDragFiles (getFallbackDragFolder(), juce::Time::currentTimeMillis());
+        purgeOldDragFiles (getFallbackDragFolder(), now);
+
+    purgeStaleFreshDragFolders (juce::File::getSpecialLocation (juce::File::tempDirectory), now, getFallbackDragFolder());
 }
 
 } // namespace zabo

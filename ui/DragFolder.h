@@ -51,7 +51,19 @@ bool isDragFileName (const juce::String& fileName);
     the folder is not private (missing, a symlink, somebody else's). Returns the number deleted. */
 int purgeOldDragFiles (const juce::File& folder, juce::int64 nowMillis);
 
-/** Cleans this user's drag folder; the editor calls it once when it opens. */
+/** True for the name of a fresh private folder of this user ("ZABO-<uid>-" and six characters). */
+bool isFreshDragFolderName (const juce::String& folderName);
+
+/** The fresh private folders that earlier runs made in the temporary folder when the usual one
+    was taken: in each folder of this user's naming that is a real directory (not a symlink), owned
+    by this user and closed to others, the dragged files older than one hour are deleted
+    (purgeOldDragFiles), and then the folder itself when it is empty and nothing changed in it for
+    an hour (so a folder another running instance still uses stays). The folder given as inUse
+    (this process's own) keeps its place. Returns the number of folders removed. */
+int purgeStaleFreshDragFolders (const juce::File& temporaryFolder, juce::int64 nowMillis, const juce::File& inUse);
+
+/** Cleans this user's drag folder and the fresh folders of earlier runs; the editor calls it once
+    when it opens. */
 void purgeOldDragFiles();
 
 } // namespace zabo

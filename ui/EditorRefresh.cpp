@@ -4,6 +4,7 @@
 #include "ui/ZaboAudioProcessorEditor.h"
 
 #include "ui/DragFolder.h"
+#include "ui/DropText.h"
 #include "ui/InfoMessage.h"
 #include "ui/MidiFileWriter.h"
 
@@ -16,6 +17,10 @@ const char* const ZaboAudioProcessorEditor::unreadableFileMessage =
     "That file has no notes ZABO can read.\n\n"
     "Drop a MIDI file holding a bassline: one or two bars is ideal, and anything longer than four "
     "bars is read from its first four.";
+
+const char* const ZaboAudioProcessorEditor::dragFileNotWrittenMessage =
+    "ZABO could not write the MIDI file to drag out, so nothing was dragged.\n\n"
+    "The folder may be full or closed to writing; free some space there and drag again:\n";
 
 const char* const noDragFolderMessage =
     "ZABO could not make a private folder for the MIDI files you drag out, so dragging is off.\n\n"
@@ -51,7 +56,12 @@ bool isOwnDragFile (const juce::String& path)
             return true;
     }
 
-    return false;
+    // A fresh drag folder of another instance of ours (made when the usual one was taken).
+    const auto parent = file.getParentDirectory();
+
+    return isFreshDragFolderName (parent.getFileName())
+        && stripPrivatePrefix (parent.getParentDirectory().getFullPathName())
+               == stripPrivatePrefix (juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName());
 }
 
 bool isDroppableMidiFile (const juce::String& path)
@@ -251,18 +261,21 @@ bool ZaboAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& 
 
 void ZaboAudioProcessorEditor::fileDragEnter (const juce::StringArray&, int, int)
 {
+    dropWake.start (getPeer());
     dropHighlight = true;
     content.repaint();
 }
 
 void ZaboAudioProcessorEditor::fileDragExit (const juce::StringArray&)
 {
+    dropWake.stop();
     dropHighlight = false;
     content.repaint();
 }
 
 void ZaboAudioProcessorEditor::filesDropped (const juce::StringArray& files, int, int)
 {
+    dropWake.stop();
     dropHighlight = false;
     content.repaint();
 
@@ -274,6 +287,26 @@ void ZaboAudioProcessorEditor::filesDropped (const juce::StringArray& files, int
             return;
         }
     }
+}
+
+bool ZaboAudioProcessorEditor::isInterestedInTextDrag (const juce::String& text)
+{
+    return isInterestedInFileDrag (localPathsInText (text));
+}
+
+void ZaboAudioProcessorEditor::textDragEnter (const juce::String& text, int x, int y)
+{
+    fileDragEnter (localPathsInText (text), x, y);
+}
+
+void ZaboAudioProcessorEditor::textDragExit (const juce::String& text)
+{
+    fileDragExit (localPathsInText (text));
+}
+
+void ZaboAudioProcessorEditor::textDropped (const juce::String& text, int x, int y)
+{
+    filesDropped (localPathsInText (text), x, y);
 }
 
 void ZaboAudioProcessorEditor::loadDroppedMidi (const juce::File& file)
@@ -384,6 +417,9 @@ juce::File ZaboAudioProcessorEditor::makeDragFile()
     if (writeDragMidiFile (out, file, processorRef.getHostBpm()))
         return file;
 
+    // A full disk, or a folder closed to writing: the drag ends before it starts, and the user
+    // hears why rather than letting go over the DAW and getting nothing.
+    showInfoMessage (*this, juce::String (dragFileNotWrittenMessage) + folder.getFullPathName());
     return {};
 }
 

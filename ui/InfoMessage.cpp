@@ -16,6 +16,7 @@ namespace
             : juce::AlertWindow ("ZABO", message, juce::MessageBoxIconType::InfoIcon)
         {
             setLookAndFeel (&look);
+            setDescription (message);   // for screen readers (AlertWindow keeps its text to itself)
             addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
 
             for (auto* child : getChildren())

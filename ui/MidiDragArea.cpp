@@ -2,6 +2,7 @@
 
 #include "ui/Fonts.h"
 #include "ui/KRVLookAndFeel.h"
+#include "ui/X11DragActions.h"
 
 namespace zabo
 {
@@ -43,8 +44,23 @@ bool startExternalFileDrag (const juce::File& file, std::function<void()> onFini
     const auto entry = file.getFullPathName();
    #endif
 
-    return juce::DragAndDropContainer::performExternalDragDropOfFiles (juce::StringArray (entry), false,
-                                                                       source, std::move (onFinished));
+    // The window offers Copy alone while the drag runs, and its own list again when it ends.
+    const auto window = X11DragActions::offerCopyOnly (X11DragActions::peerForDrag (source));
+
+    auto finished = [window, onFinished = std::move (onFinished)]
+    {
+        X11DragActions::restore (window);
+
+        if (onFinished != nullptr)
+            onFinished();
+    };
+
+    if (juce::DragAndDropContainer::performExternalDragDropOfFiles (juce::StringArray (entry), false,
+                                                                    source, std::move (finished)))
+        return true;
+
+    X11DragActions::restore (window);
+    return false;
 }
 
 //==============================================================================
@@ -70,51 +86,26 @@ void MidiDragArea::mouseExit (const juce::MouseEvent&)
 
 void MidiDragArea::mouseDown (const juce::MouseEvent&)
 {
-    dragging = false;
-    dragTriedThisPress = false;
+    dragGesture.mouseDown();
     repaint();
 }
 
 void MidiDragArea::mouseUp (const juce::MouseEvent&)
 {
-    dragging = false;
+    dragGesture.mouseUp();
     repaint();
 }
 
 void MidiDragArea::mouseDrag (const juce::MouseEvent& e)
 {
-    if (dragging || dragTriedThisPress || getDragFile == nullptr || e.getDistanceFromDragStart() < 4)
-        return;
-
-    dragTriedThisPress = true;
-    const auto file = getDragFile();
-
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
-        return;
-
-    dragging = true;
-    repaint();
-
-    const bool started = startExternalFileDrag (file, [safeThis = juce::Component::SafePointer<MidiDragArea> (this)]
-    {
-        if (auto* area = safeThis.getComponent())
-        {
-            area->dragging = false;
-            area->repaint();
-        }
-    }, this);
-
-    if (! started)
-    {
-        dragging = false;
-        repaint();
-    }
+    dragGesture.mouseDrag (e, getDragFile);
 }
 
 void MidiDragArea::paint (juce::Graphics& g)
 {
     const auto w = getWidth();
     const auto h = getHeight();
+    const auto dragging = isDragging();
     const auto active = hovered || dragging;
 
     const juce::Rectangle<float> r (0.5f, 0.5f, (float) juce::jmax (w - 1, 0), (float) juce::jmax (h - 1, 0));

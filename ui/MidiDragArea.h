@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/MidiDragGesture.h"
+
 #include <functional>
 
 namespace zabo
@@ -14,10 +16,12 @@ namespace zabo
     drag hands to the drop target in its uri-list. */
 juce::String makeFileUri (const juce::File&);
 
-/** Starts the desktop's drag of one existing file, from a mouse press on the source component.
-    Returns whether the drag started; when it did not (an empty path, a missing file, or the
-    desktop refused the drag), the callback is dropped without being called. The callback runs on
-    the message thread when the drag ends. */
+/** Starts the desktop's drag of one existing file, from a mouse press on the source component
+    (the component under the mouse when none is given). Returns whether the drag started; when it
+    did not (an empty path, a missing file, or the desktop refused the drag), the callback is
+    dropped without being called. The callback runs on the message thread when the drag ends.
+    On X11 the source window offers Copy as its first action while the drag runs (see
+    X11DragActions.h), so that a target taking the proposed action takes a copy. */
 bool startExternalFileDrag (const juce::File& file, std::function<void()> onFinished,
                             juce::Component* source = nullptr);
 
@@ -31,7 +35,7 @@ public:
     std::function<juce::File()> getDragFile;
 
     bool isHovered() const noexcept     { return hovered; }
-    bool isDragging() const noexcept    { return dragging; }
+    bool isDragging() const noexcept    { return dragGesture.isDragging(); }
 
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
@@ -51,8 +55,7 @@ public:
 
 private:
     bool hovered = false;
-    bool dragging = false;
-    bool dragTriedThisPress = false;   // one file per press, even when the drag is refused
+    MidiDragGesture dragGesture { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiDragArea)
 };

@@ -173,41 +173,18 @@ void PianoRoll::mouseExit (const juce::MouseEvent&)
 
 void PianoRoll::mouseDown (const juce::MouseEvent&)
 {
-    dragging = false;
-    dragTriedThisPress = false;
+    dragGesture.mouseDown();
 }
 
 void PianoRoll::mouseDrag (const juce::MouseEvent& e)
 {
-    if (dragging || dragTriedThisPress || getDragFile == nullptr || e.getDistanceFromDragStart() < 4)
-        return;
-
-    dragTriedThisPress = true;
-    const auto file = getDragFile();
-
-    dragging = true;
-    repaint();
-
-    const bool started = startExternalFileDrag (file, [safeThis = juce::Component::SafePointer<PianoRoll> (this)]
-    {
-        if (auto* roll = safeThis.getComponent())
-        {
-            roll->dragging = false;
-            roll->repaint();
-        }
-    }, this);
-
-    if (! started)
-    {
-        dragging = false;
-        repaint();
-    }
+    dragGesture.mouseDrag (e, getDragFile);
 }
 
 void PianoRoll::mouseUp (const juce::MouseEvent& e)
 {
-    const auto moved = dragging || e.getDistanceFromDragStart() >= 4;
-    dragging = false;
+    const auto moved = isDragging() || MidiDragGesture::isFarEnough (e);
+    dragGesture.mouseUp();
     repaint();
 
     if (moved)
@@ -243,6 +220,7 @@ void PianoRoll::paint (juce::Graphics& g)
     g.setColour (juce::Colour (krv::Colours::cardFill));
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
 
+    const auto dragging = isDragging();
     const auto active = hovered || dragging;
     g.setColour (juce::Colour (active ? krv::Colours::accent : krv::Colours::cardOutline));
     g.drawRoundedRectangle (0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f), 4.0f, active ? 1.6f : 1.0f);

@@ -9,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "generator/GeneratorTypes.h"
+#include "ui/MidiDragGesture.h"
 
 #include <functional>
 
@@ -39,7 +40,7 @@ public:
     /** The part of the roll the play head covers at this fraction (empty below 0). */
     juce::Rectangle<int> getPlayheadStrip (float fraction) const;
     bool isHovered() const noexcept                 { return hovered; }
-    bool isDragging() const noexcept                { return dragging; }
+    bool isDragging() const noexcept                { return dragGesture.isDragging(); }
 
     // Geometry, in the roll's own pixels.
     juce::Rectangle<float> getGridArea() const;
@@ -70,8 +71,7 @@ private:
     Pattern pattern;
     float playhead = -1.0f;
     bool hovered = false;
-    bool dragging = false;
-    bool dragTriedThisPress = false;   // a refused drag is not retried (and its file not rewritten) on every move
+    MidiDragGesture dragGesture { *this };   // the drag out, the same as the drag-out area's
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRoll)
 };

@@ -24,6 +24,7 @@
 #include "ui/PolledSliderAttachment.h"
 #include "ui/RollBank.h"
 #include "ui/SettingsPanel.h"
+#include "ui/X11DragActions.h"
 
 #include <array>
 #include <functional>
@@ -68,6 +69,7 @@ int32_t seedFromTypedText (const juce::String& trimmedText);
 
 class ZaboAudioProcessorEditor : public juce::AudioProcessorEditor,
                                  public juce::FileDragAndDropTarget,
+                                 public juce::TextDragAndDropTarget,
                                  public juce::ChangeListener,
                                  public juce::Timer,
                                  public juce::FocusChangeListener
@@ -92,6 +94,13 @@ public:
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
     void fileDragExit (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    // juce::TextDragAndDropTarget: a drop that names files only as text (file:// URIs or paths,
+    // one per line) is taken like a drop of those files; any other text is refused.
+    bool isInterestedInTextDrag (const juce::String& text) override;
+    void textDragEnter (const juce::String& text, int x, int y) override;
+    void textDragExit (const juce::String& text) override;
+    void textDropped (const juce::String& text, int x, int y) override;
 
     // juce::ChangeListener
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
@@ -131,6 +140,10 @@ public:
 
     /** The message box text for a dropped file without usable notes. */
     static const char* const unreadableFileMessage;
+
+    /** The message box text for a drag whose file could not be written (the folder's path
+        follows it). */
+    static const char* const dragFileNotWrittenMessage;
 
     //==============================================================================
     class Content : public juce::Component
@@ -286,6 +299,8 @@ private:
 
     bool shownDarkMode = false;     // the processor's darkMode this editor applied last
     float shownPanelScale = 1.0f;   // the processor's panelScale this editor applied last
+
+    X11DragWake dropWake;           // while a drag hovers over the window: its drop is handled at once
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZaboAudioProcessorEditor)
 };

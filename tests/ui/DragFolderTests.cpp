@@ -10,6 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace zabo
 {
 namespace
@@ -231,6 +234,111 @@ TEST (DragFolder, PurgeRefusesASymlinkedOrForeignFolder)
 
     EXPECT_EQ (purgeOldDragFiles (real, now), 0);
     EXPECT_TRUE (old.existsAsFile());
+}
+
+// The fresh folders that earlier runs made when the usual folder was taken: only this user's real,
+// private folders of that naming are looked into, only our old files go, and a folder goes only
+// when it is then empty and was idle for an hour (another running instance may still use it).
+TEST (DragFolder, StaleFreshFoldersOfEarlierRunsAreCleanedSafely)
+{
+    test::ScratchFolder scratch;
+    const auto temporary = scratch.folder;
+    const auto uid = juce::String ((juce::int64) ::getuid());
+    const auto now = juce::Time::currentTimeMillis() / 1000 * 1000;
+    const auto hour = (juce::int64) 3600 * 1000;
+
+    EXPECT_TRUE (isFreshDragFolderName ("ZABO-" + uid + "-a1B2c3"));
+    EXPECT_FALSE (isFreshDragFolderName ("ZABO-" + uid + "-a1B2c"));
+    EXPECT_FALSE (isFreshDragFolderName ("ZABO-" + uid + "-a1B2c3d"));
+    EXPECT_FALSE (isFreshDragFolderName ("ZABO-" + uid + "-a1.2c3"));
+    EXPECT_FALSE (isFreshDragFolderName ("ZABO-" + uid));
+    EXPECT_FALSE (isFreshDragFolderName ("ZABO-" + juce::String ((juce::int64) ::getuid() + 1) + "-a1B2c3"));
+
+    const auto age = [] (const juce::File& f, juce::int64 millis) { f.setLastModificationTime (juce::Time (millis)); };
+
+    // name suffix, files in it (name, age), folder age, folder mode, expected: folder stays, files that stay
+    struct Case
+    {
+        const char* suffix;
+        std::vector<std::pair<const char*, juce::int64>> files;
+        juce::int64 folderAge;
+        int mode;
+        bool folderStays;
+        std::vector<const char*> filesStaying;
+        const char* why;
+    };
+
+    const std::vector<Case> cases {
+        { "aaaaa1", { { "ZABO C minor 1bar 7.mid", 2 * hour } }, 2 * hour, 0700, false, {}, "old files of ours in an idle folder" },
+        { "aaaaa2", {}, 2 * hour, 0700, false, {}, "an empty idle folder" },
+        { "aaaaa3", { { "ZABO C minor 1bar 8.mid", 60 * 1000 } }, 2 * hour, 0700, true, { "ZABO C minor 1bar 8.mid" }, "a recent file" },
+        { "aaaaa4", {}, 60 * 1000, 0700, true, {}, "a folder changed within the hour" },
+        { "aaaaa5", { { "notes.txt", 5 * hour }, { "ZABO x 1bar 1.mid", 5 * hour } }, 2 * hour, 0700, true, { "notes.txt" }, "a file not of ours" },
+        { "aaaaa6", { { "ZABO C minor 1bar 9.mid", 5 * hour } }, 2 * hour, 0755, true, { "ZABO C minor 1bar 9.mid" }, "opened to others" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto folder = temporary.getChildFile ("ZABO-" + uid + "-" + c.suffix);
+        ASSERT_EQ (::mkdir (folder.getFullPathName().toRawUTF8(), 0700), 0);
+
+        for (const auto& [name, fileAge] : c.files)
+        {
+            folder.getChildFile (name).replaceWithText ("MThd");
+            age (folder.getChildFile (name), now - fileAge);
+        }
+
+        ::chmod (folder.getFullPathName().toRawUTF8(), (mode_t) c.mode);
+        age (folder, now - c.folderAge);
+    }
+
+    // A link of our naming to an old folder of ours elsewhere, and the folder in use by this run.
+    const auto elsewhere = scratch.folder.getChildFile ("elsewhere");
+    ASSERT_TRUE (prepareDragFolder (elsewhere));
+    const auto linkedFile = elsewhere.getChildFile ("ZABO C minor 1bar 3.mid");
+    linkedFile.replaceWithText ("MThd");
+    age (linkedFile, now - 5 * hour);
+    age (elsewhere, now - 5 * hour);
+    const auto link = temporary.getChildFile ("ZABO-" + uid + "-linkss");
+    ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+
+    const auto inUse = temporary.getChildFile ("ZABO-" + uid + "-inuse1");
+    ASSERT_TRUE (prepareDragFolder (inUse));
+    age (inUse, now - 5 * hour);
+
+    EXPECT_EQ (purgeStaleFreshDragFolders (temporary, now, inUse), 2);
+
+    for (const auto& c : cases)
+    {
+        const auto folder = temporary.getChildFile ("ZABO-" + uid + "-" + c.suffix);
+        EXPECT_EQ (folder.isDirectory(), c.folderStays) << c.why;
+
+        for (const auto& [name, fileAge] : c.files)
+        {
+            const auto stays = std::find_if (c.filesStaying.begin(), c.filesStaying.end(),
+                                             [n = juce::String (name)] (const char* kept) { return n == kept; })
+                               != c.filesStaying.end();
+            EXPECT_EQ (folder.getChildFile (name).existsAsFile(), stays) << c.why << ": " << name;
+        }
+    }
+
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_TRUE (linkedFile.existsAsFile());
+    EXPECT_TRUE (inUse.isDirectory());
+
+    // A folder of another user, of our naming, is left alone.
+    const auto foreign = temporary.getChildFile ("ZABO-" + uid + "-foreig");
+    ASSERT_EQ (::mkdir (foreign.getFullPathName().toRawUTF8(), 0700), 0);
+    age (foreign, now - 5 * hour);
+
+    if (! giveAway (foreign))
+        GTEST_SKIP() << "cannot make a folder of another user here";
+
+    EXPECT_EQ (purgeStaleFreshDragFolders (temporary, now, {}), 1);     // the folder in use goes once it is not
+    EXPECT_TRUE (foreign.isDirectory());
+    EXPECT_FALSE (inUse.isDirectory());
+
+    EXPECT_EQ (purgeStaleFreshDragFolders (scratch.folder.getChildFile ("missing"), now, {}), 0);
 }
 
 TEST (DragFolder, FileUriIsPercentEncodedAndDecodesBackToThePath)
