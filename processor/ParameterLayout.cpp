@@ -100,32 +100,83 @@ juce::StringArray octaveChoiceNames()
     return { "C2", "C3", "C4", "C5" };
 }
 
+namespace
+{
+    std::atomic<UnknownParameterIdHandler> unknownParameterIdHandler { nullptr };
+
+    void reportUnknownParameterId (const char* id)
+    {
+        // The id is not one of this build's parameters: see ParamIds and parameterIds.
+        jassertfalse;
+
+        if (auto* handler = unknownParameterIdHandler.load())
+            handler (id != nullptr ? id : "");
+    }
+}
+
+UnknownParameterIdHandler setUnknownParameterIdHandler (UnknownParameterIdHandler handler) noexcept
+{
+    return unknownParameterIdHandler.exchange (handler);
+}
+
+juce::RangedAudioParameter* findParameter (const juce::AudioProcessorValueTreeState& tree, const char* id)
+{
+    auto* parameter = id != nullptr ? tree.getParameter (id) : nullptr;
+
+    if (parameter == nullptr)
+        reportUnknownParameterId (id);
+
+    return parameter;
+}
+
+juce::AudioParameterChoice* findChoiceParameter (const juce::AudioProcessorValueTreeState& tree, const char* id)
+{
+    auto* parameter = findParameter (tree, id);
+    auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter);
+
+    // A parameter of another kind under a choice's id is the same kind of fault.
+    if (parameter != nullptr && choice == nullptr)
+        reportUnknownParameterId (id);
+
+    return choice;
+}
+
+std::atomic<float>* findRawParameterValue (const juce::AudioProcessorValueTreeState& tree, const char* id)
+{
+    auto* value = id != nullptr ? tree.getRawParameterValue (id) : nullptr;
+
+    if (value == nullptr)
+        reportUnknownParameterId (id);
+
+    return value;
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    layout.add (makeFloat ("density", "Density", 0.5f));
-    layout.add (makeChoice ("key", "Key", keyNames(), 0));
-    layout.add (makeChoice ("scale", "Scale", scaleNames(), 0));
-    layout.add (makeChoice ("octaveRange", "Range", { "1 OCT", "2 OCT", "3 OCT" }, 1));
-    layout.add (makeChoice ("baseOctave", "Octave", octaveChoiceNames(), 0));
-    layout.add (makeFloat ("length", "Length", 0.35f));
-    layout.add (makeFloat ("slide", "Slide", 0.25f));
-    layout.add (makeChoice ("bars", "Bars", { "1 BAR", "2 BARS", "4 BARS" }, 1));
-    layout.add (makeFloat ("swing", "Swing", 0.0f));
+    layout.add (makeFloat (ParamIds::density, "Density", 0.5f));
+    layout.add (makeChoice (ParamIds::key, "Key", keyNames(), 0));
+    layout.add (makeChoice (ParamIds::scale, "Scale", scaleNames(), 0));
+    layout.add (makeChoice (ParamIds::octaveRange, "Range", { "1 OCT", "2 OCT", "3 OCT" }, 1));
+    layout.add (makeChoice (ParamIds::baseOctave, "Octave", octaveChoiceNames(), 0));
+    layout.add (makeFloat (ParamIds::length, "Length", 0.35f));
+    layout.add (makeFloat (ParamIds::slide, "Slide", 0.25f));
+    layout.add (makeChoice (ParamIds::bars, "Bars", { "1 BAR", "2 BARS", "4 BARS" }, 1));
+    layout.add (makeFloat (ParamIds::swing, "Swing", 0.0f));
 
    #if ZABO_STANDALONE_BUILD
     const auto sounds = soundChoiceNames();
-    layout.add (makeChoice ("sound", "Sound", sounds, defaultSoundIndex (sounds)));
-    layout.add (makeFloat ("volume", "Bass Level", 0.8f));
-    layout.add (makeFloat ("drumLevel", "Drum Level", 0.6f));
+    layout.add (makeChoice (ParamIds::sound, "Sound", sounds, defaultSoundIndex (sounds)));
+    layout.add (makeFloat (ParamIds::volume, "Bass Level", 0.8f));
+    layout.add (makeFloat (ParamIds::drumLevel, "Drum Level", 0.6f));
    #endif
 
-    layout.add (makeChoice ("genre", "Style", genreNames(), 0));
-    layout.add (makeFloat ("vary", "Vary", 0.0f, 0.0f));
+    layout.add (makeChoice (ParamIds::genre, "Style", genreNames(), 0));
+    layout.add (makeFloat (ParamIds::vary, "Vary", 0.0f, 0.0f));
 
    #if ZABO_STANDALONE_BUILD
-    layout.add (makeChoice ("dragOctave", "Drag Octave", octaveChoiceNames(), 3));
+    layout.add (makeChoice (ParamIds::dragOctave, "Drag Octave", octaveChoiceNames(), 3));
    #endif
 
     return layout;

@@ -20,21 +20,23 @@ ZaboAudioProcessor::ZaboAudioProcessor (std::unique_ptr<PlaybackEngine> engineTo
       engine (std::move (engineToUse)),
       messageThreadId (std::this_thread::get_id())
 {
-    values.density     = apvts.getRawParameterValue ("density");
-    values.key         = apvts.getRawParameterValue ("key");
-    values.scale       = apvts.getRawParameterValue ("scale");
-    values.octaveRange = apvts.getRawParameterValue ("octaveRange");
-    values.baseOctave  = apvts.getRawParameterValue ("baseOctave");
-    values.length      = apvts.getRawParameterValue ("length");
-    values.slide       = apvts.getRawParameterValue ("slide");
-    values.bars        = apvts.getRawParameterValue ("bars");
-    values.swing       = apvts.getRawParameterValue ("swing");
-    values.genre       = apvts.getRawParameterValue ("genre");
-    values.vary        = apvts.getRawParameterValue ("vary");
-    values.sound       = apvts.getRawParameterValue ("sound");
-    values.volume      = apvts.getRawParameterValue ("volume");
-    values.drumLevel   = apvts.getRawParameterValue ("drumLevel");
-    values.dragOctave  = apvts.getRawParameterValue ("dragOctave");
+    values.density     = findRawParameterValue (apvts, ParamIds::density);
+    values.key         = findRawParameterValue (apvts, ParamIds::key);
+    values.scale       = findRawParameterValue (apvts, ParamIds::scale);
+    values.octaveRange = findRawParameterValue (apvts, ParamIds::octaveRange);
+    values.baseOctave  = findRawParameterValue (apvts, ParamIds::baseOctave);
+    values.length      = findRawParameterValue (apvts, ParamIds::length);
+    values.slide       = findRawParameterValue (apvts, ParamIds::slide);
+    values.bars        = findRawParameterValue (apvts, ParamIds::bars);
+    values.swing       = findRawParameterValue (apvts, ParamIds::swing);
+    values.genre       = findRawParameterValue (apvts, ParamIds::genre);
+    values.vary        = findRawParameterValue (apvts, ParamIds::vary);
+   #if ZABO_STANDALONE_BUILD
+    values.sound       = findRawParameterValue (apvts, ParamIds::sound);
+    values.volume      = findRawParameterValue (apvts, ParamIds::volume);
+    values.drumLevel   = findRawParameterValue (apvts, ParamIds::drumLevel);
+    values.dragOctave  = findRawParameterValue (apvts, ParamIds::dragOctave);
+   #endif
 
     for (auto* id : generatorParameterIds)
         apvts.addParameterListener (id, this);
@@ -118,7 +120,7 @@ int ZaboAudioProcessor::rawIndex (const std::atomic<float>* value) noexcept
 
 void ZaboAudioProcessor::setParameterValue (const char* parameterId, int index)
 {
-    auto* parameter = dynamic_cast<juce::AudioParameterChoice*> (apvts.getParameter (parameterId));
+    auto* parameter = findChoiceParameter (apvts, parameterId);
 
     if (parameter == nullptr)
         return;
@@ -132,7 +134,7 @@ void ZaboAudioProcessor::setParameterValue (const char* parameterId, int index)
 
 void ZaboAudioProcessor::setFloatParameterValue (const char* parameterId, float value)
 {
-    auto* parameter = apvts.getParameter (parameterId);
+    auto* parameter = findParameter (apvts, parameterId);
 
     // A value that is not a number has no place to go; the parameter keeps its own.
     if (parameter == nullptr || ! std::isfinite (value))
@@ -252,17 +254,17 @@ void ZaboAudioProcessor::applySettings (const Roll& roll)
 {
     seed = juce::jlimit (minSeed, maxSeed, roll.seed);
 
-    setFloatParameterValue ("density", roll.density);
-    setFloatParameterValue ("length", roll.length);
-    setFloatParameterValue ("slide", roll.slide);
-    setFloatParameterValue ("swing", roll.swing);
+    setFloatParameterValue (ParamIds::density, roll.density);
+    setFloatParameterValue (ParamIds::length, roll.length);
+    setFloatParameterValue (ParamIds::slide, roll.slide);
+    setFloatParameterValue (ParamIds::swing, roll.swing);
 
-    setParameterValue ("key", roll.key);
-    setParameterValue ("scale", roll.scale);
-    setParameterValue ("baseOctave", roll.octave);
-    setParameterValue ("octaveRange", roll.range);
-    setParameterValue ("bars", roll.bars);
-    setParameterValue ("genre", genreIndexFromId (roll.genre.toRawUTF8()));
+    setParameterValue (ParamIds::key, roll.key);
+    setParameterValue (ParamIds::scale, roll.scale);
+    setParameterValue (ParamIds::baseOctave, roll.octave);
+    setParameterValue (ParamIds::octaveRange, roll.range);
+    setParameterValue (ParamIds::bars, roll.bars);
+    setParameterValue (ParamIds::genre, genreIndexFromId (roll.genre.toRawUTF8()));
 
     regenerate();
 }
@@ -322,10 +324,10 @@ bool ZaboAudioProcessor::useMidiSource (MidiStyleModel model)
 
     styleModel = std::move (model);
 
-    setParameterValue ("key", styleModel.root);
-    setParameterValue ("scale", styleModel.scale);
-    setParameterValue ("bars", choiceIndexForBars (styleModel.bars));
-    setFloatParameterValue ("vary", 0.0f);
+    setParameterValue (ParamIds::key, styleModel.root);
+    setParameterValue (ParamIds::scale, styleModel.scale);
+    setParameterValue (ParamIds::bars, choiceIndexForBars (styleModel.bars));
+    setFloatParameterValue (ParamIds::vary, 0.0f);
 
     regenerate();
     return true;

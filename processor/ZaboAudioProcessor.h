@@ -197,7 +197,7 @@ private:
 
     // The parameters' values, found by id once at construction: the audio thread's blocks and
     // every regenerate read them without looking them up by name. Null for a parameter the build
-    // does not have ("sound", "volume", "drumLevel", "dragOctave" in the plug-in).
+    // does not have (standaloneOnlyParameterIds in the plug-in), which is never looked up there.
     struct ParameterValues
     {
         std::atomic<float>* density = nullptr;

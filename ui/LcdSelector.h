@@ -40,6 +40,7 @@ public:
     juce::Rectangle<int> getRightArrowArea() const noexcept   { return rightArrowArea; }
     juce::Rectangle<int> getValueArea() const noexcept        { return valueArea; }
     bool isMenuOnly() const noexcept                          { return menuOnly != 0; }
+    const juce::String& getParameterId() const noexcept       { return paramId; }
     const auto& getParameterListener() const noexcept         { return listener; }
 
     void mouseDown (const juce::MouseEvent&) override;

@@ -16,6 +16,14 @@ namespace
     constexpr juce::uint32 rollText    = krv::Colours::accentInk;
     constexpr juce::uint32 cardFill    = krv::Colours::cardFill;
     constexpr juce::uint32 cardValue   = krv::Colours::cardValue;
+
+    /** The id of a parameter the editor binds a control to. An id this build does not have is
+        reported here, where the control is made (the controls themselves bind to nothing then). */
+    const char* boundParameterId (juce::AudioProcessorValueTreeState& apvts, const char* id)
+    {
+        findParameter (apvts, id);
+        return id;
+    }
 }
 
 //==============================================================================
@@ -128,6 +136,28 @@ ZaboAudioProcessorEditor::ZaboAudioProcessorEditor (ZaboAudioProcessor& p)
 
     purgeOldDragFiles();
 
+    // Component ids, for finding the children (see ChildIds); no user sees them.
+    content.setComponentID (ChildIds::content);
+    tooltipWindow.setComponentID (ChildIds::tooltipWindow);
+    pianoRoll.setComponentID (ChildIds::pianoRoll);
+    dropHint.setComponentID (ChildIds::dropHint);
+    rollButton.setComponentID (ChildIds::rollButton);
+   #if ZABO_STANDALONE_BUILD
+    previewButton.setComponentID (ChildIds::previewButton);
+    drumsButton.setComponentID (ChildIds::drumsButton);
+    followButton.setComponentID (ChildIds::followButton);
+    muteButton.setComponentID (ChildIds::muteButton);
+   #endif
+    gearButton.setComponentID (ChildIds::gearButton);
+    previousButton.setComponentID (ChildIds::previousButton);
+    nextButton.setComponentID (ChildIds::nextButton);
+    saveButton.setComponentID (ChildIds::saveButton);
+    savedRollsButton.setComponentID (ChildIds::savedRollsButton);
+    varySlider.setComponentID (ChildIds::varySlider);
+    forgetButton.setComponentID (ChildIds::forgetButton);
+    seedHitArea.setComponentID (ChildIds::seedHitArea);
+    seedEditor.setComponentID (ChildIds::seedEditor);
+
     addAndMakeVisible (content);
 
     // Piano roll.
@@ -162,6 +192,7 @@ ZaboAudioProcessorEditor::ZaboAudioProcessorEditor (ZaboAudioProcessor& p)
    #endif
 
     dragArea = std::make_unique<MidiDragArea> ([this] { return makeDragFile(); });
+    dragArea->setComponentID (ChildIds::dragArea);
     content.addAndMakeVisible (*dragArea);
 
     // Settings overlay.
@@ -174,6 +205,7 @@ ZaboAudioProcessorEditor::ZaboAudioProcessorEditor (ZaboAudioProcessor& p)
     settingsPanel->onFollowProjectChange = [this] (bool on) { onFollowProjectChanged (on); };
     settingsPanel->onDragOctaveChange = [this] (int index) { onDragOctaveChanged (index); };
    #endif
+    settingsPanel->setComponentID (ChildIds::settingsPanel);
     content.addChildComponent (*settingsPanel);
 
     gearButton.onClick = [this] { onSettingsClicked(); };
@@ -208,7 +240,7 @@ ZaboAudioProcessorEditor::ZaboAudioProcessorEditor (ZaboAudioProcessor& p)
     varySlider.setTooltip ("How far each roll strays from the file you dropped");
     varySlider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
     varySlider.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
-    varyAttachment = std::make_unique<PolledSliderAttachment> (apvts, "vary", varySlider);
+    varyAttachment = std::make_unique<PolledSliderAttachment> (apvts, boundParameterId (apvts, ParamIds::vary), varySlider);
     content.addChildComponent (varySlider);
 
     forgetButton.setThemedInk();
@@ -244,40 +276,42 @@ ZaboAudioProcessorEditor::ZaboAudioProcessorEditor (ZaboAudioProcessor& p)
     rollBank = std::make_unique<RollBank> (processorRef.getRollStore());
     rollBank->onClose = [this] { onSavedRollsClose(); };
     rollBank->onPick = [this] (const Roll& roll) { onSavedRollPicked (roll); };
+    rollBank->setComponentID (ChildIds::rollBank);
     content.addChildComponent (*rollBank);
 
     processorRef.getRollStore().onChange = [this] { onSavedRollsChanged(); };
 
     // Knobs.
-    addKnob ("density", "DENSITY", "How many notes per bar. The same setting always gives the same\n"
+    addKnob (ParamIds::density, "DENSITY", "How many notes per bar. The same setting always gives the same\n"
                                    "number of notes, only their placement changes");
     densityKnob = knobs.back().get();
-    addKnob ("length", "LENGTH", "Randomly stretches notes towards the next one. At zero every\n"
+    addKnob (ParamIds::length, "LENGTH", "Randomly stretches notes towards the next one. At zero every\n"
                                  "note is as short as it can be");
-    addKnob ("slide", "SLIDE", "How often a note glides into the one before it. Only ever\n"
+    addKnob (ParamIds::slide, "SLIDE", "How often a note glides into the one before it. Only ever\n"
                                "between notes a step apart at different pitches");
-    addKnob ("swing", "SWING", "Pushes the offbeat 16ths late, for shuffle");
+    addKnob (ParamIds::swing, "SWING", "Pushes the offbeat 16ths late, for shuffle");
    #if ZABO_STANDALONE_BUILD
-    addKnob ("volume", "BASS", "Preview volume. Nothing to do with the MIDI you drag out");
-    addKnob ("drumLevel", "DRUMS", "Volume of the reference groove under the preview");
+    addKnob (ParamIds::volume, "BASS", "Preview volume. Nothing to do with the MIDI you drag out");
+    addKnob (ParamIds::drumLevel, "DRUMS", "Volume of the reference groove under the preview");
    #endif
 
     // Selectors: STYLE opens a menu only; the others step through their choices.
-    styleSelector = std::make_unique<LcdSelector> (apvts, "genre", "STYLE", 1);
+    styleSelector = std::make_unique<LcdSelector> (apvts, boundParameterId (apvts, ParamIds::genre), "STYLE", 1);
     styleSelector->setTooltip ("The genre the generator writes in. Greyed out while a dropped MIDI file is loaded,\n"
                                "because the file decides what this would have decided");
+    styleSelector->setComponentID (ChildIds::styleSelector);
     styleSelector->setVisible (true);
     content.addChildComponent (*styleSelector);
 
-    addChoiceSelector ("key", "KEY", "The root note every pattern is built from");
-    addChoiceSelector ("scale", "SCALE", "Which notes the line is allowed to use");
-    addChoiceSelector ("baseOctave", "OCTAVE", "The octave you HEAR. Where a dragged clip lands is set\n"
+    addChoiceSelector (ParamIds::key, "KEY", "The root note every pattern is built from");
+    addChoiceSelector (ParamIds::scale, "SCALE", "Which notes the line is allowed to use");
+    addChoiceSelector (ParamIds::baseOctave, "OCTAVE", "The octave you HEAR. Where a dragged clip lands is set\n"
                                                "separately, under MIDI in Settings");
-    addChoiceSelector ("octaveRange", "RANGE", "How many octaves the line is allowed to reach up");
-    addChoiceSelector ("bars", "BARS", "Loop length. Bars after the first are variations of bar one,\n"
+    addChoiceSelector (ParamIds::octaveRange, "RANGE", "How many octaves the line is allowed to reach up");
+    addChoiceSelector (ParamIds::bars, "BARS", "Loop length. Bars after the first are variations of bar one,\n"
                                        "not separate rolls");
    #if ZABO_STANDALONE_BUILD
-    addChoiceSelector ("sound", "SOUND", "Which bass sound the preview plays through");
+    addChoiceSelector (ParamIds::sound, "SOUND", "Which bass sound the preview plays through");
    #endif
 
     // The editor keeps the keyboard focus (the space key starts the preview); no control takes it.
@@ -329,10 +363,13 @@ ZaboAudioProcessorEditor::ZaboAudioProcessorEditor (ZaboAudioProcessor& p)
 }
 
 //==============================================================================
-void ZaboAudioProcessorEditor::addKnob (const juce::String& parameterId, const juce::String& caption,
+void ZaboAudioProcessorEditor::addKnob (const char* parameterId, const juce::String& caption,
                                         const juce::String& tooltip)
 {
     auto knob = std::make_unique<Knob>();
+    knob->parameterId = boundParameterId (processorRef.apvts, parameterId);
+    knob->slider.setComponentID (ChildIds::knobId (parameterId));
+    knob->caption.setComponentID (ChildIds::captionId (parameterId));
 
     knob->slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     knob->slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 74, 26);
@@ -356,11 +393,34 @@ void ZaboAudioProcessorEditor::addKnob (const juce::String& parameterId, const j
 void ZaboAudioProcessorEditor::addChoiceSelector (const char* parameterId, const juce::String& caption,
                                                   const juce::String& tooltip)
 {
-    auto selector = std::make_unique<LcdSelector> (processorRef.apvts, parameterId, caption, 0);
+    auto selector = std::make_unique<LcdSelector> (processorRef.apvts, boundParameterId (processorRef.apvts, parameterId),
+                                                   caption, 0);
+    selector->setComponentID (ChildIds::selectorId (parameterId));
     selector->setTooltip (tooltip);
     selector->setVisible (true);
     content.addChildComponent (*selector);
     selectors.push_back (std::move (selector));
+}
+
+ZaboAudioProcessorEditor::Inspection ZaboAudioProcessorEditor::inspect() const
+{
+    Inspection view;
+    view.varyRowArea = varyRowArea;
+    view.varyLabelArea = varyLabelArea;
+    view.varyValueArea = varyValueArea;
+    view.dropHighlight = dropHighlight;
+   #if ! ZABO_STANDALONE_BUILD
+    view.hostStatusArea = hostStatusArea;
+    view.hostPlayingShown = hostPlayingShown;
+   #endif
+
+    for (auto& knob : knobs)
+        view.knobParameterIds.add (knob->parameterId);
+
+    for (auto& selector : selectors)
+        view.selectorParameterIds.add (selector->getParameterId());
+
+    return view;
 }
 
 //==============================================================================

@@ -14,6 +14,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "processor/PanelScales.h"
+#include "processor/ParameterLayout.h"
 #include "processor/ZaboAudioProcessor.h"
 #include "ui/GearButton.h"
 #include "ui/GlyphButton.h"
@@ -202,16 +203,70 @@ public:
         JUCE_DECLARE_NON_COPYABLE (AppTooltipWindow)
     };
 
+    //==============================================================================
+    /** The component ids of the editor's children, for finding them (juce::Component::
+        findChildWithID): content and the tooltip window are children of the editor, every other
+        one a child of content. A knob's slider and caption and a stepper selector are known by
+        their parameter's id (knobId, captionId, selectorId). Ids are seen by no user. */
+    struct ChildIds
+    {
+        static constexpr const char* content          = "content";
+        static constexpr const char* tooltipWindow    = "tooltipWindow";
+        static constexpr const char* pianoRoll        = "pianoRoll";
+        static constexpr const char* dropHint         = "dropHint";
+        static constexpr const char* rollButton       = "rollButton";
+        static constexpr const char* previewButton    = "previewButton";
+        static constexpr const char* drumsButton      = "drumsButton";
+        static constexpr const char* gearButton       = "gearButton";
+        static constexpr const char* previousButton   = "previousButton";
+        static constexpr const char* nextButton       = "nextButton";
+        static constexpr const char* saveButton       = "saveButton";
+        static constexpr const char* savedRollsButton = "savedRollsButton";
+        static constexpr const char* followButton     = "followButton";
+        static constexpr const char* muteButton       = "muteButton";
+        static constexpr const char* varySlider       = "varySlider";
+        static constexpr const char* forgetButton     = "forgetButton";
+        static constexpr const char* seedHitArea      = "seedHitArea";
+        static constexpr const char* seedEditor       = "seedEditor";
+        static constexpr const char* rollBank         = "rollBank";
+        static constexpr const char* dragArea         = "dragArea";
+        static constexpr const char* settingsPanel    = "settingsPanel";
+        static constexpr const char* styleSelector    = "styleSelector";
+
+        static juce::String knobId (const juce::String& parameterId)      { return parameterId + "Knob"; }
+        static juce::String captionId (const juce::String& parameterId)   { return parameterId + "Caption"; }
+        static juce::String selectorId (const juce::String& parameterId)  { return parameterId + "Selector"; }
+    };
+
+    /** What the editor shows that is no component of its own, as it stands: the areas it paints
+        itself and the state they show, and the parameters of its knobs and stepper selectors in
+        the order they are laid out. A copy, for looking at. */
+    struct Inspection
+    {
+        juce::Rectangle<int> varyRowArea, varyLabelArea, varyValueArea;
+        bool dropHighlight = false;
+       #if ! ZABO_STANDALONE_BUILD
+        juce::Rectangle<int> hostStatusArea;
+        bool hostPlayingShown = false;
+       #endif
+        juce::StringArray knobParameterIds;
+        juce::StringArray selectorParameterIds;
+    };
+
+    Inspection inspect() const;
+
+private:
     struct Knob
     {
+        juce::String parameterId;
         juce::Slider slider;
         juce::Label caption;
         std::unique_ptr<PolledSliderAttachment> attachment;
     };
 
     //==============================================================================
-    // The parts of the editor. Public so that the tests can reach every child the way a user
-    // does (through its bounds and mouse events); nothing outside the editor writes them.
+    // The parts of the editor. Tests find the child components by their component ids
+    // (ChildIds) and read the rest through inspect().
     ZaboAudioProcessor& processorRef;
     krv::KRVLookAndFeel lookAndFeel;
     Content content;
@@ -246,8 +301,7 @@ public:
     Knob* densityKnob = nullptr;
     std::unique_ptr<LcdSelector> styleSelector;
 
-private:
-    void addKnob (const juce::String& parameterId, const juce::String& caption, const juce::String& tooltip);
+    void addKnob (const char* parameterId, const juce::String& caption, const juce::String& tooltip);
     void addChoiceSelector (const char* parameterId, const juce::String& caption, const juce::String& tooltip);
 
     /** A state restored while the editor is open brings its own theme and panel size: follow
@@ -294,7 +348,7 @@ private:
 
     /** The drag octave choice, looked up once: the timer shows it on every tick. */
     juce::AudioParameterChoice* const dragOctaveChoice
-        = dynamic_cast<juce::AudioParameterChoice*> (processorRef.apvts.getParameter ("dragOctave"));
+        = findChoiceParameter (processorRef.apvts, ParamIds::dragOctave);
    #endif
 
     bool shownDarkMode = false;     // the processor's darkMode this editor applied last

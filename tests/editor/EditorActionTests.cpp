@@ -11,7 +11,7 @@ namespace
 {
 
 /** Drags a knob upwards (its value grows) by the given number of pixels. */
-void turnKnob (ZaboAudioProcessorEditor::Knob& knob, float pixels)
+void turnKnob (EditorParts::Knob& knob, float pixels)
 {
     const auto centre = knob.slider.getLocalBounds().toFloat().getCentre().translated (0.0f, -10.0f);
     dragFromTo (knob.slider, centre, centre.translated (0.0f, -pixels));
@@ -24,52 +24,53 @@ EDITOR_TEST (EditorActions, RollButtonDrawsANewLineAndTheHistoryWalksBackAndFort
     EditorHarness h;
     auto& p = h.processor;
     auto& e = h.ed();
+    auto& ui = h.parts();
 
     const auto firstSeed = p.getSeed();
-    EXPECT_FALSE (e.previousButton.isEnabled());
-    EXPECT_FALSE (e.nextButton.isEnabled());
+    EXPECT_FALSE (ui.previousButton.isEnabled());
+    EXPECT_FALSE (ui.nextButton.isEnabled());
 
     // A knob change on the first line is kept in its history entry.
-    turnKnob (*e.densityKnob, 40.0f);
-    const auto editedDensity = rawValue (p, "density");
+    turnKnob (*ui.densityKnob, 40.0f);
+    const auto editedDensity = rawValue (p, ParamIds::density);
     EXPECT_NE (editedDensity, 0.5f);
 
-    click (e.rollButton);
+    click (ui.rollButton);
     const auto secondSeed = p.getSeed();
-    click (e.rollButton);
+    click (ui.rollButton);
     const auto thirdSeed = p.getSeed();
     EXPECT_EQ (p.getRollStore().history.size(), 3u);
     EXPECT_GE (secondSeed, 1);
     EXPECT_LE (thirdSeed, 999999);
 
     // The display follows on the change message.
-    ASSERT_TRUE (pumpUntil ([&] { return e.pianoRoll.getPattern().seed == thirdSeed; }));
-    EXPECT_TRUE (e.previousButton.isEnabled());
-    EXPECT_FALSE (e.nextButton.isEnabled());
+    ASSERT_TRUE (pumpUntil ([&] { return ui.pianoRoll.getPattern().seed == thirdSeed; }));
+    EXPECT_TRUE (ui.previousButton.isEnabled());
+    EXPECT_FALSE (ui.nextButton.isEnabled());
 
-    click (e.previousButton);
+    click (ui.previousButton);
     EXPECT_EQ (p.getSeed(), secondSeed);
-    click (e.previousButton);
+    click (ui.previousButton);
     EXPECT_EQ (p.getSeed(), firstSeed);
-    EXPECT_FLOAT_EQ (rawValue (p, "density"), editedDensity);
-    EXPECT_EQ (e.pianoRoll.getPattern().seed, firstSeed);
-    EXPECT_FALSE (e.previousButton.isEnabled());
-    EXPECT_TRUE (e.nextButton.isEnabled());
+    EXPECT_FLOAT_EQ (rawValue (p, ParamIds::density), editedDensity);
+    EXPECT_EQ (ui.pianoRoll.getPattern().seed, firstSeed);
+    EXPECT_FALSE (ui.previousButton.isEnabled());
+    EXPECT_TRUE (ui.nextButton.isEnabled());
 
     // At the start of the history previous does nothing.
-    click (e.previousButton);
+    click (ui.previousButton);
     EXPECT_EQ (p.getSeed(), firstSeed);
 
-    click (e.nextButton);
+    click (ui.nextButton);
     EXPECT_EQ (p.getSeed(), secondSeed);
     EXPECT_EQ (p.getRollStore().history.size(), 3u);
 
     // Rolling after a step back drops the later entries.
-    click (e.rollButton);
+    click (ui.rollButton);
     EXPECT_EQ (p.getRollStore().history.size(), 3u);
     pumpMessages (50);
-    EXPECT_FALSE (e.nextButton.isEnabled());
-    EXPECT_TRUE (e.previousButton.isEnabled());
+    EXPECT_FALSE (ui.nextButton.isEnabled());
+    EXPECT_TRUE (ui.previousButton.isEnabled());
 }
 
 EDITOR_TEST (EditorActions, ClickingANoteKeepsItAndClickingItAgainLetsItGo)
@@ -77,11 +78,12 @@ EDITOR_TEST (EditorActions, ClickingANoteKeepsItAndClickingItAgainLetsItGo)
     EditorHarness h;
     auto& p = h.processor;
     auto& e = h.ed();
+    auto& ui = h.parts();
 
-    ASSERT_FALSE (e.pianoRoll.getPattern().notes.empty());
+    ASSERT_FALSE (ui.pianoRoll.getPattern().notes.empty());
     const auto pinnedIndex = [&]
     {
-        const auto& notes = e.pianoRoll.getPattern().notes;
+        const auto& notes = ui.pianoRoll.getPattern().notes;
 
         for (size_t i = 0; i < notes.size(); ++i)
             if (notes[i].pinned)
@@ -90,19 +92,19 @@ EDITOR_TEST (EditorActions, ClickingANoteKeepsItAndClickingItAgainLetsItGo)
         return -1;
     };
 
-    clickAt (e.pianoRoll, e.pianoRoll.getNoteBounds (0).getCentre());
+    clickAt (ui.pianoRoll, ui.pianoRoll.getNoteBounds (0).getCentre());
     EXPECT_EQ (p.getPins().size(), 1u);
     const auto kept = pinnedIndex();
     ASSERT_GE (kept, 0) << "the roll shows the kept note at once";
 
-    clickAt (e.pianoRoll, e.pianoRoll.getNoteBounds (kept).getCentre());
+    clickAt (ui.pianoRoll, ui.pianoRoll.getNoteBounds (kept).getCentre());
     EXPECT_TRUE (p.getPins().empty());
     EXPECT_EQ (pinnedIndex(), -1);
 
     // The kept-notes chip clears them all.
-    clickAt (e.pianoRoll, e.pianoRoll.getNoteBounds (0).getCentre());
+    clickAt (ui.pianoRoll, ui.pianoRoll.getNoteBounds (0).getCentre());
     ASSERT_EQ (p.getPins().size(), 1u);
-    clickAt (e.pianoRoll, e.pianoRoll.getClearChipBounds().getCentre());
+    clickAt (ui.pianoRoll, ui.pianoRoll.getClearChipBounds().getCentre());
     EXPECT_TRUE (p.getPins().empty());
     EXPECT_EQ (pinnedIndex(), -1);
 }
@@ -112,56 +114,57 @@ EDITOR_TEST (EditorActions, SaveTheRollPickItFromTheListAndRemoveIt)
     EditorHarness h;
     auto& p = h.processor;
     auto& e = h.ed();
+    auto& ui = h.parts();
     auto& store = p.getRollStore();
 
     const auto savedSettings = p.readSettings();
-    click (e.saveButton);
+    click (ui.saveButton);
     EXPECT_TRUE (store.isSaved (savedSettings));
-    EXPECT_TRUE (e.saveButton.lit);
+    EXPECT_TRUE (ui.saveButton.lit);
     EXPECT_TRUE (RollStore::getRollsFile().existsAsFile());
 
     // The star toggles: a second press removes it, a third saves it again.
-    click (e.saveButton);
+    click (ui.saveButton);
     EXPECT_FALSE (store.isSaved (savedSettings));
-    EXPECT_FALSE (e.saveButton.lit);
-    click (e.saveButton);
-    EXPECT_TRUE (e.saveButton.lit);
+    EXPECT_FALSE (ui.saveButton.lit);
+    click (ui.saveButton);
+    EXPECT_TRUE (ui.saveButton.lit);
     ASSERT_EQ (store.saved.size(), 1u);
 
-    click (e.rollButton);
+    click (ui.rollButton);
     pumpMessages (50);
-    EXPECT_FALSE (e.saveButton.lit);
+    EXPECT_FALSE (ui.saveButton.lit);
     const auto rolledSeed = p.getSeed();
     const auto historyBefore = store.history.size();
 
-    click (e.savedRollsButton);
-    ASSERT_TRUE (e.rollBank->isVisible());
-    auto& rows = e.rollBank->getRowList().rows;
+    click (ui.savedRollsButton);
+    ASSERT_TRUE (ui.rollBank->isVisible());
+    auto& rows = ui.rollBank->getRowList().rows;
     ASSERT_EQ (rows.size(), 1u);
 
     // Pick: the left part of the row.
     clickAt (*rows[0], { 30.0f, (float) rows[0]->getHeight() * 0.5f });
-    EXPECT_FALSE (e.rollBank->isVisible());
+    EXPECT_FALSE (ui.rollBank->isVisible());
     EXPECT_EQ (p.getSeed(), savedSettings.seed);
     EXPECT_EQ (p.readSettings(), savedSettings);
     EXPECT_EQ (store.history.size(), historyBefore + 1);
     pumpMessages (50);
-    EXPECT_TRUE (e.saveButton.lit);
+    EXPECT_TRUE (ui.saveButton.lit);
 
-    click (e.previousButton);
+    click (ui.previousButton);
     EXPECT_EQ (p.getSeed(), rolledSeed);
 
     // Remove: the star at the row's right end.
-    click (e.savedRollsButton);
-    ASSERT_TRUE (e.rollBank->isVisible());
-    ASSERT_EQ (e.rollBank->getRowList().rows.size(), 1u);
-    auto& row = *e.rollBank->getRowList().rows[0];
+    click (ui.savedRollsButton);
+    ASSERT_TRUE (ui.rollBank->isVisible());
+    ASSERT_EQ (ui.rollBank->getRowList().rows.size(), 1u);
+    auto& row = *ui.rollBank->getRowList().rows[0];
     clickAt (row, { (float) row.getWidth() - 20.0f, (float) row.getHeight() * 0.5f });
     EXPECT_TRUE (store.saved.empty());
-    EXPECT_TRUE (e.rollBank->getRowList().rows.empty());
+    EXPECT_TRUE (ui.rollBank->getRowList().rows.empty());
 
-    click (e.savedRollsButton);
-    EXPECT_FALSE (e.rollBank->isVisible());
+    click (ui.savedRollsButton);
+    EXPECT_FALSE (ui.rollBank->isVisible());
 }
 
 EDITOR_TEST (EditorActions, EverySteppingSelectorChangesItsParameter)
@@ -169,8 +172,9 @@ EDITOR_TEST (EditorActions, EverySteppingSelectorChangesItsParameter)
     EditorHarness h;
     auto& p = h.processor;
     auto& e = h.ed();
+    auto& ui = h.parts();
 
-    for (auto& selector : e.selectors)
+    for (auto& selector : ui.selectors)
     {
         const auto n = selector->getNumChoices();
         const auto before = selector->getIndex();
@@ -182,9 +186,9 @@ EDITOR_TEST (EditorActions, EverySteppingSelectorChangesItsParameter)
     }
 
     // A generator parameter regenerates the line.
-    const auto keySelector = e.selectors[0].get();
+    const auto keySelector = ui.selectors[0];
     clickAt (*keySelector, keySelector->getRightArrowArea().toFloat().getCentre());
-    ASSERT_TRUE (pumpUntil ([&] { return p.getCurrentParams().key == choiceIndex (p, "key"); }));
+    ASSERT_TRUE (pumpUntil ([&] { return p.getCurrentParams().key == choiceIndex (p, ParamIds::key); }));
 }
 
 EDITOR_TEST (EditorActions, StyleSelectorOpensItsMenuAndAPickedStyleIsWritten)
@@ -192,10 +196,11 @@ EDITOR_TEST (EditorActions, StyleSelectorOpensItsMenuAndAPickedStyleIsWritten)
     EditorHarness h;
     auto& p = h.processor;
     auto& e = h.ed();
-    const auto before = choiceIndex (p, "genre");
+    auto& ui = h.parts();
+    const auto before = choiceIndex (p, ParamIds::genre);
 
     // The menu opens on the press; the last style is picked with the keyboard.
-    click (*e.styleSelector);
+    click (*ui.styleSelector);
     pumpMessages (100);
     auto* modal = juce::Component::getCurrentlyModalComponent();
     ASSERT_NE (modal, nullptr) << "the menu is open";
@@ -204,8 +209,8 @@ EDITOR_TEST (EditorActions, StyleSelectorOpensItsMenuAndAPickedStyleIsWritten)
         modal->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
 
     modal->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (pumpUntil ([&] { return choiceIndex (p, "genre") != before; }));
-    EXPECT_EQ (e.styleSelector->getIndex(), choiceIndex (p, "genre"));
+    ASSERT_TRUE (pumpUntil ([&] { return choiceIndex (p, ParamIds::genre) != before; }));
+    EXPECT_EQ (ui.styleSelector->getIndex(), choiceIndex (p, ParamIds::genre));
 }
 
 EDITOR_TEST (EditorActions, EveryKnobFollowsADrag)
@@ -213,28 +218,29 @@ EDITOR_TEST (EditorActions, EveryKnobFollowsADrag)
     EditorHarness h;
     auto& p = h.processor;
     auto& e = h.ed();
+    auto& ui = h.parts();
 
    #if ZABO_STANDALONE_BUILD
-    const char* const ids[] = { "density", "length", "slide", "swing", "volume", "drumLevel" };
+    const char* const ids[] = { ParamIds::density, ParamIds::length, ParamIds::slide, ParamIds::swing, ParamIds::volume, ParamIds::drumLevel };
    #else
-    const char* const ids[] = { "density", "length", "slide", "swing" };
+    const char* const ids[] = { ParamIds::density, ParamIds::length, ParamIds::slide, ParamIds::swing };
    #endif
 
-    ASSERT_EQ (e.knobs.size(), std::size (ids));
+    ASSERT_EQ (ui.knobs.size(), std::size (ids));
 
-    for (size_t i = 0; i < e.knobs.size(); ++i)
+    for (size_t i = 0; i < ui.knobs.size(); ++i)
     {
         // Start low so that an upward drag always has room.
         p.apvts.getParameter (ids[i])->setValueNotifyingHost (0.1f);
         pumpMessages (10);
         const auto before = rawValue (p, ids[i]);
-        turnKnob (*e.knobs[i], 50.0f);
+        turnKnob (*ui.knobs[i], 50.0f);
         EXPECT_GT (rawValue (p, ids[i]), before) << ids[i];
-        EXPECT_EQ (e.knobs[i]->slider.getValue(), (double) rawValue (p, ids[i])) << ids[i];
+        EXPECT_EQ (ui.knobs[i]->slider.getValue(), (double) rawValue (p, ids[i])) << ids[i];
     }
 
     // The text box shows the parameter's own text.
-    EXPECT_TRUE (e.knobs[0]->slider.getTextFromValue (e.knobs[0]->slider.getValue()).endsWith ("%"));
+    EXPECT_TRUE (ui.knobs[0]->slider.getTextFromValue (ui.knobs[0]->slider.getValue()).endsWith ("%"));
 }
 
 EDITOR_TEST (EditorActions, SettingsPanelSwitchesThemeSizeAndTooltips)
@@ -242,9 +248,10 @@ EDITOR_TEST (EditorActions, SettingsPanelSwitchesThemeSizeAndTooltips)
     EditorHarness h;
     auto& p = h.processor;
     auto& e = h.ed();
-    auto& panel = *e.settingsPanel;
+    auto& ui = h.parts();
+    auto& panel = *ui.settingsPanel;
 
-    click (e.gearButton);
+    click (ui.gearButton);
     ASSERT_TRUE (panel.isVisible());
     EXPECT_TRUE (panel.lightButton.getToggleState());
 
@@ -252,12 +259,12 @@ EDITOR_TEST (EditorActions, SettingsPanelSwitchesThemeSizeAndTooltips)
     EXPECT_TRUE (p.isDarkMode());
     EXPECT_TRUE (krv::darkTheme);
     EXPECT_TRUE (panel.darkButton.getToggleState());
-    EXPECT_EQ (e.knobs[0]->caption.findColour (juce::Label::textColourId), juce::Colour (0xffb4ae9f));
+    EXPECT_EQ (ui.knobs[0]->caption.findColour (juce::Label::textColourId), juce::Colour (0xffb4ae9f));
 
     click (panel.lightButton);
     EXPECT_FALSE (p.isDarkMode());
     EXPECT_FALSE (krv::darkTheme);
-    EXPECT_EQ (e.knobs[0]->caption.findColour (juce::Label::textColourId), juce::Colour (0xff656054));
+    EXPECT_EQ (ui.knobs[0]->caption.findColour (juce::Label::textColourId), juce::Colour (0xff656054));
 
     click (*panel.sizeButtons[2]);
     EXPECT_FLOAT_EQ (p.getPanelScale(), 1.25f);
@@ -273,19 +280,19 @@ EDITOR_TEST (EditorActions, SettingsPanelSwitchesThemeSizeAndTooltips)
     EXPECT_EQ (e.getWidth(), 760);
 
     // Tooltips off: every control keeps its text but the window shows none.
-    EXPECT_TRUE (e.tooltipWindow.showTips);
+    EXPECT_TRUE (ui.tooltipWindow.showTips);
     click (panel.tooltipsOffButton);
     EXPECT_FALSE (p.areTooltipsEnabled());
-    EXPECT_FALSE (e.tooltipWindow.showTips);
-    EXPECT_TRUE (e.tooltipWindow.getTipFor (e.rollButton).isEmpty());
-    EXPECT_TRUE (e.rollButton.getTooltip().isNotEmpty());
+    EXPECT_FALSE (ui.tooltipWindow.showTips);
+    EXPECT_TRUE (ui.tooltipWindow.getTipFor (ui.rollButton).isEmpty());
+    EXPECT_TRUE (ui.rollButton.getTooltip().isNotEmpty());
     pumpMessages (80);
     EXPECT_TRUE (panel.tooltipsOffButton.getToggleState());
     EXPECT_FALSE (panel.tooltipsOnButton.getToggleState());
 
     click (panel.tooltipsOnButton);
     EXPECT_TRUE (p.areTooltipsEnabled());
-    EXPECT_TRUE (e.tooltipWindow.showTips);
+    EXPECT_TRUE (ui.tooltipWindow.showTips);
 
     // A scale from anywhere else is limited before it is stored.
     panel.onPanelScaleChange (2.0f);
@@ -298,14 +305,14 @@ EDITOR_TEST (EditorActions, SettingsPanelSwitchesThemeSizeAndTooltips)
     click (panel.midiTab);
     ASSERT_TRUE (panel.octaveButtons[2]->isShowing());
     click (*panel.octaveButtons[2]);
-    EXPECT_EQ (choiceIndex (p, "dragOctave"), 2);
+    EXPECT_EQ (choiceIndex (p, ParamIds::dragOctave), 2);
     EXPECT_TRUE (panel.octaveButtons[2]->getToggleState());
 
     click (panel.displayTab);
     const auto follow = p.isFollowingProject();
     click (panel.followProjectButton);
     EXPECT_EQ (p.isFollowingProject(), ! follow);
-    EXPECT_EQ (e.followButton.lit, ! follow);
+    EXPECT_EQ (ui.followButton.lit, ! follow);
    #else
     EXPECT_FALSE (panel.midiTab.isShowing());
     EXPECT_FALSE (panel.followProjectButton.isShowing());
@@ -314,7 +321,7 @@ EDITOR_TEST (EditorActions, SettingsPanelSwitchesThemeSizeAndTooltips)
     click (panel.closeButton);
     EXPECT_FALSE (panel.isVisible());
 
-    click (e.gearButton);
+    click (ui.gearButton);
     EXPECT_TRUE (panel.isVisible());
     click (panel.closeButton);
     EXPECT_FALSE (panel.isVisible());
@@ -329,12 +336,13 @@ EDITOR_TEST (EditorActions, PreviewDrumsFollowMuteAndTheSpaceKey)
     EditorHarness h (true, std::move (engine));
     auto& p = h.processor;
     auto& e = h.ed();
+    auto& ui = h.parts();
     ASSERT_TRUE (e.hasKeyboardFocus (false));
 
     EXPECT_FALSE (p.isPreviewRequested());
-    click (e.previewButton);
+    click (ui.previewButton);
     EXPECT_TRUE (p.isPreviewRequested());
-    click (e.previewButton);
+    click (ui.previewButton);
     EXPECT_FALSE (p.isPreviewRequested());
 
     // Space toggles the preview, Shift+Space too; Ctrl and Alt leave it to the window.
@@ -349,36 +357,36 @@ EDITOR_TEST (EditorActions, PreviewDrumsFollowMuteAndTheSpaceKey)
 
     // The button shows what the audio thread reports.
     reportPlayback (p, reporter, false, true, 0.0f);
-    ASSERT_TRUE (pumpUntil ([&] { return e.previewButton.getButtonText() == "STOP"; }, 500));
-    EXPECT_TRUE (e.previewButton.getToggleState());
+    ASSERT_TRUE (pumpUntil ([&] { return ui.previewButton.getButtonText() == "STOP"; }, 500));
+    EXPECT_TRUE (ui.previewButton.getToggleState());
     reportPlayback (p, reporter, false, true, 0.5f);
-    ASSERT_TRUE (pumpUntil ([&] { return e.pianoRoll.getPlayhead() == 0.5f; }, 500));
+    ASSERT_TRUE (pumpUntil ([&] { return ui.pianoRoll.getPlayhead() == 0.5f; }, 500));
     reportPlayback (p, reporter, false, false, 0.5f);
-    ASSERT_TRUE (pumpUntil ([&] { return e.previewButton.getButtonText() == "PREVIEW"; }, 500));
-    EXPECT_LT (e.pianoRoll.getPlayhead(), 0.0f);
+    ASSERT_TRUE (pumpUntil ([&] { return ui.previewButton.getButtonText() == "PREVIEW"; }, 500));
+    EXPECT_LT (ui.pianoRoll.getPlayhead(), 0.0f);
 
-    click (e.drumsButton);
+    click (ui.drumsButton);
     EXPECT_TRUE (p.areDrumsEnabled());
-    click (e.drumsButton);
+    click (ui.drumsButton);
     EXPECT_FALSE (p.areDrumsEnabled());
 
     const auto follow = p.isFollowingProject();
-    EXPECT_EQ (e.followButton.lit, follow);
-    click (e.followButton);
+    EXPECT_EQ (ui.followButton.lit, follow);
+    click (ui.followButton);
     EXPECT_EQ (p.isFollowingProject(), ! follow);
-    EXPECT_EQ (e.followButton.lit, ! follow);
+    EXPECT_EQ (ui.followButton.lit, ! follow);
 
-    click (e.muteButton);
+    click (ui.muteButton);
     EXPECT_TRUE (p.isMuted());
-    EXPECT_TRUE (e.muteButton.lit);
-    click (e.muteButton);
+    EXPECT_TRUE (ui.muteButton.lit);
+    click (ui.muteButton);
     EXPECT_FALSE (p.isMuted());
 
     // Flags written elsewhere show within a timer tick.
     p.setDrumsEnabled (true);
-    ASSERT_TRUE (pumpUntil ([&] { return e.drumsButton.getToggleState(); }, 500));
+    ASSERT_TRUE (pumpUntil ([&] { return ui.drumsButton.getToggleState(); }, 500));
     p.setMuted (true);
-    ASSERT_TRUE (pumpUntil ([&] { return e.muteButton.lit; }, 500));
+    ASSERT_TRUE (pumpUntil ([&] { return ui.muteButton.lit; }, 500));
 }
 #else
 EDITOR_TEST (EditorActions, PlugInLeavesEveryKeyToTheHostAndShowsTheHostState)
@@ -390,17 +398,18 @@ EDITOR_TEST (EditorActions, PlugInLeavesEveryKeyToTheHostAndShowsTheHostState)
     EditorHarness h (true, std::move (engine));
     auto& p = h.processor;
     auto& e = h.ed();
+    auto& ui = h.parts();
 
     EXPECT_FALSE (pressKey (e, juce::KeyPress (juce::KeyPress::spaceKey, {}, ' ')));
     EXPECT_FALSE (e.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, {}, ' ')));
 
-    EXPECT_FALSE (e.hostPlayingShown);
+    EXPECT_FALSE (e.inspect().hostPlayingShown);
     reportPlayback (p, reporter, true, false, 0.25f);
-    ASSERT_TRUE (pumpUntil ([&] { return e.hostPlayingShown; }, 500));
-    EXPECT_FLOAT_EQ (e.pianoRoll.getPlayhead(), 0.25f);
+    ASSERT_TRUE (pumpUntil ([&] { return e.inspect().hostPlayingShown; }, 500));
+    EXPECT_FLOAT_EQ (ui.pianoRoll.getPlayhead(), 0.25f);
     reportPlayback (p, reporter, false, false, 0.25f);
-    ASSERT_TRUE (pumpUntil ([&] { return ! e.hostPlayingShown; }, 500));
-    EXPECT_LT (e.pianoRoll.getPlayhead(), 0.0f);
+    ASSERT_TRUE (pumpUntil ([&] { return ! e.inspect().hostPlayingShown; }, 500));
+    EXPECT_LT (ui.pianoRoll.getPlayhead(), 0.0f);
 }
 #endif
 
@@ -408,10 +417,10 @@ EDITOR_TEST (EditorActions, ThemeSwitchInOneEditorPaintsEveryEditorOfTheProcess)
 {
     EditorHarness a;
     EditorHarness b (false);
-    a.ed().settingsPanel->onDarkModeChange (false);
+    a.parts().settingsPanel->onDarkModeChange (false);
     EXPECT_FALSE (krv::darkTheme);
 
-    a.ed().settingsPanel->onDarkModeChange (true);
+    a.parts().settingsPanel->onDarkModeChange (true);
     EXPECT_TRUE (krv::darkTheme);
     EXPECT_TRUE (a.processor.isDarkMode());
     EXPECT_FALSE (b.processor.isDarkMode());
@@ -421,7 +430,7 @@ EDITOR_TEST (EditorActions, ThemeSwitchInOneEditorPaintsEveryEditorOfTheProcess)
     pumpMessages (80);
     EXPECT_TRUE (krv::darkTheme);
 
-    a.ed().settingsPanel->onDarkModeChange (false);
+    a.parts().settingsPanel->onDarkModeChange (false);
 }
 
 EDITOR_TEST (EditorActions, StateRestoredWhileOpenShowsItsThemeAndPanelSize)
@@ -437,19 +446,19 @@ EDITOR_TEST (EditorActions, StateRestoredWhileOpenShowsItsThemeAndPanelSize)
     }
 
     EditorHarness h;
-    h.ed().settingsPanel->onDarkModeChange (false);
+    h.parts().settingsPanel->onDarkModeChange (false);
     ASSERT_EQ (h.ed().getWidth(), 760);
 
     h.processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
     ASSERT_TRUE (pumpUntil ([&] { return h.ed().getWidth() == 950; }, 1000));
     EXPECT_EQ (h.ed().getHeight(), 840);
     EXPECT_TRUE (krv::darkTheme);
-    EXPECT_TRUE (h.ed().settingsPanel->darkButton.getToggleState());
-    EXPECT_TRUE (h.ed().settingsPanel->sizeButtons[2]->getToggleState());
-    ASSERT_TRUE (pumpUntil ([&] { return ! h.ed().tooltipWindow.showTips; }, 500));
-    EXPECT_TRUE (h.ed().settingsPanel->tooltipsOffButton.getToggleState());
+    EXPECT_TRUE (h.parts().settingsPanel->darkButton.getToggleState());
+    EXPECT_TRUE (h.parts().settingsPanel->sizeButtons[2]->getToggleState());
+    ASSERT_TRUE (pumpUntil ([&] { return ! h.parts().tooltipWindow.showTips; }, 500));
+    EXPECT_TRUE (h.parts().settingsPanel->tooltipsOffButton.getToggleState());
 
-    h.ed().settingsPanel->onDarkModeChange (false);
+    h.parts().settingsPanel->onDarkModeChange (false);
 }
 
 EDITOR_TEST (EditorActions, RollStoreCallbackEndsWithTheEditor)
@@ -465,7 +474,7 @@ EDITOR_TEST (EditorActions, RollStoreCallbackEndsWithTheEditor)
     // The next editor takes the callback over.
     h.makeEditor();
     EXPECT_NE (h.processor.getRollStore().onChange, nullptr);
-    EXPECT_TRUE (h.editor->saveButton.lit);
+    EXPECT_TRUE (h.parts().saveButton.lit);
 }
 
 // A save that cannot be written keeps the star lit for the session and tells the user once why,
@@ -479,9 +488,10 @@ EDITOR_TEST (EditorActions, AFailedSaveIsToldOnce)
 
     EditorHarness h;
     auto& e = h.ed();
+    auto& ui = h.parts();
 
-    click (e.saveButton);
-    EXPECT_TRUE (e.saveButton.lit);
+    click (ui.saveButton);
+    EXPECT_TRUE (ui.saveButton.lit);
 
     juce::AlertWindow* alert = nullptr;
     ASSERT_TRUE (pumpUntil ([&] { alert = findAlertWindow(); return alert != nullptr; }, 2000));
@@ -490,8 +500,8 @@ EDITOR_TEST (EditorActions, AFailedSaveIsToldOnce)
     ASSERT_TRUE (pumpUntil ([] { return findAlertWindow() == nullptr; }, 2000));
 
     // The same failure again is not told again.
-    click (e.rollButton);
-    click (e.saveButton);
+    click (ui.rollButton);
+    click (ui.saveButton);
     pumpMessages (200);
     EXPECT_EQ (findAlertWindow(), nullptr);
 

@@ -62,63 +62,64 @@ EDITOR_TEST (EditorDrop, ADroppedFileBecomesTheSourceAndTheForgetButtonEndsIt)
     EditorHarness h;
     auto& p = h.processor;
     auto& e = h.ed();
+    auto& ui = h.parts();
 
     const juce::StringArray files { scratch.folder.getChildFile ("notes.txt").getFullPathName(), midi.getFullPathName() };
     EXPECT_TRUE (e.isInterestedInFileDrag (files));
     EXPECT_FALSE (e.isInterestedInFileDrag ({ "/tmp/a.wav", "/tmp/b.mid.txt" }));
 
     e.fileDragEnter (files, 10, 10);
-    EXPECT_TRUE (e.dropHighlight);
+    EXPECT_TRUE (e.inspect().dropHighlight);
     e.fileDragExit (files);
-    EXPECT_FALSE (e.dropHighlight);
+    EXPECT_FALSE (e.inspect().dropHighlight);
     e.fileDragEnter (files, 10, 10);
 
     // Only the first acceptable file of several counts.
     e.filesDropped (files, 10, 10);
-    EXPECT_FALSE (e.dropHighlight);
+    EXPECT_FALSE (e.inspect().dropHighlight);
     ASSERT_TRUE (p.hasMidiSource());
     EXPECT_EQ (p.getStyleModel().sourceName, "My Bassline");
-    EXPECT_EQ (choiceIndex (p, "bars"), 0);
+    EXPECT_EQ (choiceIndex (p, ParamIds::bars), 0);
 
     // Source mode: the vary row appears and the roll gets shorter.
-    EXPECT_TRUE (e.varySlider.isVisible());
-    EXPECT_TRUE (e.forgetButton.isVisible());
-    EXPECT_FALSE (e.styleSelector->isEnabled());
-    EXPECT_FALSE (e.densityKnob->slider.isEnabled());
-    EXPECT_NEAR (e.densityKnob->slider.getAlpha(), 0.38f, 0.5f / 255.0f);
-    EXPECT_NEAR (e.densityKnob->caption.getAlpha(), 0.38f, 0.5f / 255.0f);
-    EXPECT_EQ (e.pianoRoll.getBounds(), juce::Rectangle<int> (20, 124, 720, 142));
-    EXPECT_EQ (e.varyRowArea, juce::Rectangle<int> (20, 272, 720, 28));
-    EXPECT_EQ (e.forgetButton.getBounds(), juce::Rectangle<int> (717, 275, 22, 22));
-    EXPECT_EQ (e.varyValueArea, juce::Rectangle<int> (664, 272, 46, 28));
-    EXPECT_EQ (e.varySlider.getBounds(), juce::Rectangle<int> (514, 272, 150, 28));
-    EXPECT_EQ (e.varyLabelArea, juce::Rectangle<int> (20, 272, 486, 28));
-    EXPECT_EQ (e.rollButton.getBounds(), juce::Rectangle<int> (210, 316, 120, 54));
+    EXPECT_TRUE (ui.varySlider.isVisible());
+    EXPECT_TRUE (ui.forgetButton.isVisible());
+    EXPECT_FALSE (ui.styleSelector->isEnabled());
+    EXPECT_FALSE (ui.densityKnob->slider.isEnabled());
+    EXPECT_NEAR (ui.densityKnob->slider.getAlpha(), 0.38f, 0.5f / 255.0f);
+    EXPECT_NEAR (ui.densityKnob->caption.getAlpha(), 0.38f, 0.5f / 255.0f);
+    EXPECT_EQ (ui.pianoRoll.getBounds(), juce::Rectangle<int> (20, 124, 720, 142));
+    EXPECT_EQ (e.inspect().varyRowArea, juce::Rectangle<int> (20, 272, 720, 28));
+    EXPECT_EQ (ui.forgetButton.getBounds(), juce::Rectangle<int> (717, 275, 22, 22));
+    EXPECT_EQ (e.inspect().varyValueArea, juce::Rectangle<int> (664, 272, 46, 28));
+    EXPECT_EQ (ui.varySlider.getBounds(), juce::Rectangle<int> (514, 272, 150, 28));
+    EXPECT_EQ (e.inspect().varyLabelArea, juce::Rectangle<int> (20, 272, 486, 28));
+    EXPECT_EQ (ui.rollButton.getBounds(), juce::Rectangle<int> (210, 316, 120, 54));
     EXPECT_FLOAT_EQ (p.getVary(), 0.0f);
 
     // Vary: a click on the slider's right part sets a high amount and the line is written again.
-    clickAt (e.varySlider, { e.varySlider.getWidth() * 0.9f, e.varySlider.getHeight() * 0.5f });
+    clickAt (ui.varySlider, { ui.varySlider.getWidth() * 0.9f, ui.varySlider.getHeight() * 0.5f });
     EXPECT_GT (p.getVary(), 0.5f);
-    ASSERT_TRUE (pumpUntil ([&] { return p.getCurrentPattern() == e.pianoRoll.getPattern(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return p.getCurrentPattern() == ui.pianoRoll.getPattern(); }));
 
     // An editor opened on a processor with a source shows the vary row from the start.
     {
         EditorHarness second (false);
         ASSERT_TRUE (second.processor.loadMidiSource (midi));
         second.makeEditor();
-        EXPECT_TRUE (second.editor->varySlider.isVisible());
-        EXPECT_EQ (second.editor->pianoRoll.getBounds().getHeight(), 142);
+        EXPECT_TRUE (second.parts().varySlider.isVisible());
+        EXPECT_EQ (second.parts().pianoRoll.getBounds().getHeight(), 142);
     }
 
-    click (e.forgetButton);
+    click (ui.forgetButton);
     EXPECT_FALSE (p.hasMidiSource());
-    EXPECT_FALSE (e.varySlider.isVisible());
-    EXPECT_FALSE (e.forgetButton.isVisible());
-    EXPECT_TRUE (e.styleSelector->isEnabled());
-    EXPECT_TRUE (e.densityKnob->slider.isEnabled());
-    EXPECT_FLOAT_EQ (e.densityKnob->slider.getAlpha(), 1.0f);
-    EXPECT_EQ (e.pianoRoll.getBounds(), juce::Rectangle<int> (20, 124, 720, 176));
-    EXPECT_TRUE (e.varyRowArea.isEmpty());
+    EXPECT_FALSE (ui.varySlider.isVisible());
+    EXPECT_FALSE (ui.forgetButton.isVisible());
+    EXPECT_TRUE (ui.styleSelector->isEnabled());
+    EXPECT_TRUE (ui.densityKnob->slider.isEnabled());
+    EXPECT_FLOAT_EQ (ui.densityKnob->slider.getAlpha(), 1.0f);
+    EXPECT_EQ (ui.pianoRoll.getBounds(), juce::Rectangle<int> (20, 124, 720, 176));
+    EXPECT_TRUE (e.inspect().varyRowArea.isEmpty());
 }
 
 // A large file (here a bass line with half a megabyte of controller data after it) is read on a
@@ -143,7 +144,7 @@ EDITOR_TEST (EditorDrop, ALargeFileIsReadWithoutHoldingTheWindow)
     EXPECT_FALSE (p.hasMidiSource()) << "read on the message thread";
     ASSERT_TRUE (pumpUntil ([&] { return p.hasMidiSource(); }, 5000));
     EXPECT_EQ (p.getStyleModel().sourceName, "Whole Song");
-    EXPECT_TRUE (h.ed().varySlider.isVisible());
+    EXPECT_TRUE (h.parts().varySlider.isVisible());
 
     p.clearMidiSource();
     h.ed().filesDropped ({ midi.getFullPathName() }, 0, 0);
@@ -199,18 +200,19 @@ EDITOR_TEST (EditorSeed, TypingASeedIntoTheCard)
     EditorHarness h;
     auto& p = h.processor;
     auto& e = h.ed();
+    auto& ui = h.parts();
 
     const auto typeSeed = [&] (const juce::String& text, const juce::KeyPress& finish)
     {
-        clickAt (e.seedHitArea, { 40.0f, 12.0f });
-        EXPECT_TRUE (e.seedEditor.isVisible());
-        EXPECT_TRUE (e.seedEditor.hasKeyboardFocus (false));
-        EXPECT_EQ (e.seedEditor.getText(), juce::String (p.getSeed()));
-        EXPECT_EQ (e.seedEditor.getHighlightedRegion().getLength(), e.seedEditor.getText().length());
+        clickAt (ui.seedHitArea, { 40.0f, 12.0f });
+        EXPECT_TRUE (ui.seedEditor.isVisible());
+        EXPECT_TRUE (ui.seedEditor.hasKeyboardFocus (false));
+        EXPECT_EQ (ui.seedEditor.getText(), juce::String (p.getSeed()));
+        EXPECT_EQ (ui.seedEditor.getHighlightedRegion().getLength(), ui.seedEditor.getText().length());
         typeText (e, text);
         pressKey (e, finish);
-        pumpUntil ([&] { return ! e.seedEditor.isVisible(); }, 1000);
-        EXPECT_FALSE (e.seedEditor.isVisible());
+        pumpUntil ([&] { return ! ui.seedEditor.isVisible(); }, 1000);
+        EXPECT_FALSE (ui.seedEditor.isVisible());
         EXPECT_TRUE (e.hasKeyboardFocus (false));
     };
 
@@ -220,7 +222,7 @@ EDITOR_TEST (EditorSeed, TypingASeedIntoTheCard)
     EXPECT_EQ (p.getCurrentPattern().seed, 4242);
     EXPECT_EQ (p.getRollStore().history.size(), historyBefore + 1);
     pumpMessages (50);
-    EXPECT_EQ (e.pianoRoll.getPattern().seed, 4242);
+    EXPECT_EQ (ui.pianoRoll.getPattern().seed, 4242);
 
     // The same number again changes nothing and adds nothing.
     typeSeed ("4242", juce::KeyPress (juce::KeyPress::returnKey));
@@ -239,24 +241,24 @@ EDITOR_TEST (EditorSeed, TypingASeedIntoTheCard)
     EXPECT_EQ (p.getSeed(), 123);
 
     // A press on the card released outside it opens nothing.
-    dragFromTo (e.seedHitArea, { 40.0f, 12.0f }, { 40.0f, 80.0f });
-    EXPECT_FALSE (e.seedEditor.isVisible());
+    dragFromTo (ui.seedHitArea, { 40.0f, 12.0f }, { 40.0f, 80.0f });
+    EXPECT_FALSE (ui.seedEditor.isVisible());
 
     // A click elsewhere while the field is open discards it.
-    clickAt (e.seedHitArea, { 40.0f, 12.0f });
+    clickAt (ui.seedHitArea, { 40.0f, 12.0f });
     typeText (e, "55");
-    clickAt (e.content, { 10.0f, 650.0f });
-    ASSERT_TRUE (pumpUntil ([&] { return ! e.seedEditor.isVisible(); }, 1000));
+    clickAt (ui.content, { 10.0f, 650.0f });
+    ASSERT_TRUE (pumpUntil ([&] { return ! ui.seedEditor.isVisible(); }, 1000));
     EXPECT_EQ (p.getSeed(), 123);
 
     // The field's focus loss comes as a posted message. One that arrives after the field was
     // closed and opened again (and holds the focus) leaves the new field open.
     e.openSeedEditor();
-    ASSERT_TRUE (e.seedEditor.hasKeyboardFocus (true));
-    e.seedEditor.onFocusLost();
-    EXPECT_TRUE (e.seedEditor.isVisible());
+    ASSERT_TRUE (ui.seedEditor.hasKeyboardFocus (true));
+    ui.seedEditor.onFocusLost();
+    EXPECT_TRUE (ui.seedEditor.isVisible());
     e.closeSeedEditor (false);
-    EXPECT_FALSE (e.seedEditor.isVisible());
+    EXPECT_FALSE (ui.seedEditor.isVisible());
 
     EXPECT_EQ (seedFromTypedText ("000000"), 1);
     EXPECT_EQ (seedFromTypedText ("999999"), 999999);
@@ -291,7 +293,7 @@ EDITOR_TEST (EditorDrag, TheDraggedFileHoldsTheLineInTheDragFolder)
 
    #if ZABO_STANDALONE_BUILD
     // The drag octave moves the whole line (written at C3 = 48 by default; C5 is 60).
-    dynamic_cast<juce::AudioParameterChoice&> (*p.apvts.getParameter ("dragOctave")) = 3;
+    dynamic_cast<juce::AudioParameterChoice&> (*p.apvts.getParameter (ParamIds::dragOctave)) = 3;
     EXPECT_EQ (p.getDragTransposition(), 60 - params.baseNote);
    #endif
 }

@@ -3,6 +3,8 @@
 
 #include "EditorTestSupport.h"
 
+#include <algorithm>
+
 namespace zabo::test
 {
 namespace
@@ -16,41 +18,42 @@ struct ExpectedBounds
 
 std::vector<std::pair<const char*, const juce::Component*>> namedChildren (ZaboAudioProcessorEditor& e)
 {
+    EditorParts ui (e);
     std::vector<std::pair<const char*, const juce::Component*>> children {
-        { "gearButton", &e.gearButton },
-        { "previousButton", &e.previousButton },
-        { "nextButton", &e.nextButton },
-        { "saveButton", &e.saveButton },
-        { "savedRollsButton", &e.savedRollsButton },
-        { "seedHitArea", &e.seedHitArea },
-        { "seedEditor", &e.seedEditor },
-        { "pianoRoll", &e.pianoRoll },
-        { "styleSelector", e.styleSelector.get() },
-        { "rollButton", &e.rollButton },
-        { "dragArea", e.dragArea.get() },
-        { "settingsPanel", e.settingsPanel.get() },
-        { "rollBank", e.rollBank.get() },
+        { "gearButton", &ui.gearButton },
+        { "previousButton", &ui.previousButton },
+        { "nextButton", &ui.nextButton },
+        { "saveButton", &ui.saveButton },
+        { "savedRollsButton", &ui.savedRollsButton },
+        { "seedHitArea", &ui.seedHitArea },
+        { "seedEditor", &ui.seedEditor },
+        { "pianoRoll", &ui.pianoRoll },
+        { "styleSelector", ui.styleSelector },
+        { "rollButton", &ui.rollButton },
+        { "dragArea", ui.dragArea },
+        { "settingsPanel", ui.settingsPanel },
+        { "rollBank", ui.rollBank },
     };
 
    #if ZABO_STANDALONE_BUILD
-    children.push_back ({ "muteButton", &e.muteButton });
-    children.push_back ({ "followButton", &e.followButton });
-    children.push_back ({ "previewButton", &e.previewButton });
-    children.push_back ({ "drumsButton", &e.drumsButton });
+    children.push_back ({ "muteButton", &ui.muteButton });
+    children.push_back ({ "followButton", &ui.followButton });
+    children.push_back ({ "previewButton", &ui.previewButton });
+    children.push_back ({ "drumsButton", &ui.drumsButton });
    #endif
 
     static const char* const captionNames[] = { "caption0", "caption1", "caption2", "caption3", "caption4", "caption5" };
     static const char* const sliderNames[]  = { "knob0", "knob1", "knob2", "knob3", "knob4", "knob5" };
     static const char* const selectorNames[] = { "KEY", "SCALE", "OCTAVE", "RANGE", "BARS", "SOUND" };
 
-    for (size_t i = 0; i < e.knobs.size() && i < 6; ++i)
+    for (size_t i = 0; i < ui.knobs.size() && i < 6; ++i)
     {
-        children.push_back ({ captionNames[i], &e.knobs[i]->caption });
-        children.push_back ({ sliderNames[i], &e.knobs[i]->slider });
+        children.push_back ({ captionNames[i], &ui.knobs[i]->caption });
+        children.push_back ({ sliderNames[i], &ui.knobs[i]->slider });
     }
 
-    for (size_t i = 0; i < e.selectors.size() && i < 6; ++i)
-        children.push_back ({ selectorNames[i], e.selectors[i].get() });
+    for (size_t i = 0; i < ui.selectors.size() && i < 6; ++i)
+        children.push_back ({ selectorNames[i], ui.selectors[i] });
 
     return children;
 }
@@ -116,6 +119,7 @@ std::vector<ExpectedBounds> expectedLayout()
 
 void expectLayout (ZaboAudioProcessorEditor& e, const juce::String& context)
 {
+    EditorParts ui (e);
     const auto children = namedChildren (e);
     const auto table = expectedLayout();
     EXPECT_EQ (children.size(), table.size()) << context;
@@ -128,7 +132,7 @@ void expectLayout (ZaboAudioProcessorEditor& e, const juce::String& context)
         ASSERT_NE (it->second, nullptr) << row.name;
         EXPECT_EQ (it->second->getBounds(), row.bounds) << context << " " << row.name << ": "
                                                         << it->second->getBounds().toString();
-        EXPECT_EQ (it->second->getParentComponent(), &e.content) << row.name;
+        EXPECT_EQ (it->second->getParentComponent(), &ui.content) << row.name;
     }
 }
 
@@ -155,25 +159,26 @@ EDITOR_TEST (EditorLayout, EveryChildSitsAtItsPlaceAtEachSizeInBothThemes)
             pumpMessages (20);
 
             auto& e = h.ed();
+            auto& ui = h.parts();
             EXPECT_EQ (e.getWidth(), size.width) << context;
             EXPECT_EQ (e.getHeight(), size.height) << context;
-            EXPECT_EQ (e.content.getBounds(), juce::Rectangle<int> (0, 0, 760, 672)) << context;
-            EXPECT_TRUE (e.content.getTransform() == juce::AffineTransform::scale (size.scale)) << context;
+            EXPECT_EQ (ui.content.getBounds(), juce::Rectangle<int> (0, 0, 760, 672)) << context;
+            EXPECT_TRUE (ui.content.getTransform() == juce::AffineTransform::scale (size.scale)) << context;
             EXPECT_EQ (krv::darkTheme, dark) << context;
 
             expectLayout (e, context);
 
             // On screen the panel is scaled: the roll button appears at its place times the scale.
-            const auto shown = e.getLocalArea (&e.rollButton, e.rollButton.getLocalBounds().toFloat());
+            const auto shown = e.getLocalArea (&ui.rollButton, ui.rollButton.getLocalBounds().toFloat());
             EXPECT_NEAR (shown.getX(), 210.0f * size.scale, 0.01f) << context;
             EXPECT_NEAR (shown.getWidth(), 120.0f * size.scale, 0.01f) << context;
 
             // Nothing that starts hidden is showing.
-            EXPECT_FALSE (e.settingsPanel->isVisible());
-            EXPECT_FALSE (e.rollBank->isVisible());
-            EXPECT_FALSE (e.seedEditor.isVisible());
-            EXPECT_FALSE (e.varySlider.isVisible());
-            EXPECT_FALSE (e.forgetButton.isVisible());
+            EXPECT_FALSE (ui.settingsPanel->isVisible());
+            EXPECT_FALSE (ui.rollBank->isVisible());
+            EXPECT_FALSE (ui.seedEditor.isVisible());
+            EXPECT_FALSE (ui.varySlider.isVisible());
+            EXPECT_FALSE (ui.forgetButton.isVisible());
         }
     }
 }
@@ -182,14 +187,63 @@ EDITOR_TEST (EditorLayout, PlugInHostCardAndMissingPreviewControls)
 {
     EditorHarness h;
    #if ZABO_STANDALONE_BUILD
-    EXPECT_TRUE (h.ed().previewButton.isVisible());
-    EXPECT_EQ (h.ed().knobs.size(), 6u);
-    EXPECT_EQ (h.ed().selectors.size(), 6u);
+    EXPECT_TRUE (h.parts().previewButton.isVisible());
+    EXPECT_EQ (h.parts().knobs.size(), 6u);
+    EXPECT_EQ (h.parts().selectors.size(), 6u);
    #else
-    EXPECT_EQ (h.ed().hostStatusArea, juce::Rectangle<int> (340, 324, 216, 38));
-    EXPECT_EQ (h.ed().knobs.size(), 4u);
-    EXPECT_EQ (h.ed().selectors.size(), 5u);
+    EXPECT_EQ (h.ed().inspect().hostStatusArea, juce::Rectangle<int> (340, 324, 216, 38));
+    EXPECT_EQ (h.parts().knobs.size(), 4u);
+    EXPECT_EQ (h.parts().selectors.size(), 5u);
    #endif
+}
+
+EDITOR_TEST (EditorLayout, ChildrenAreFoundByTheirIdsAndBindParametersOfThisBuild)
+{
+    EditorHarness h (false);
+    auto& ui = h.parts();       // every child found by its id, of its type (or the test fails)
+    const auto view = h.ed().inspect();
+
+   #if ZABO_STANDALONE_BUILD
+    const juce::StringArray knobs { ParamIds::density, ParamIds::length, ParamIds::slide, ParamIds::swing,
+                                    ParamIds::volume, ParamIds::drumLevel };
+    const juce::StringArray steppers { ParamIds::key, ParamIds::scale, ParamIds::baseOctave, ParamIds::octaveRange,
+                                       ParamIds::bars, ParamIds::sound };
+   #else
+    const juce::StringArray knobs { ParamIds::density, ParamIds::length, ParamIds::slide, ParamIds::swing };
+    const juce::StringArray steppers { ParamIds::key, ParamIds::scale, ParamIds::baseOctave, ParamIds::octaveRange,
+                                       ParamIds::bars };
+   #endif
+    EXPECT_EQ (view.knobParameterIds, knobs);
+    EXPECT_EQ (view.selectorParameterIds, steppers);
+    EXPECT_EQ (ui.styleSelector->getParameterId(), juce::String (ParamIds::genre));
+
+    // Every parameter the editor binds is one of this build's.
+    juce::StringArray bound (knobs);
+    bound.addArray (steppers);
+    bound.add (ParamIds::genre);
+    bound.add (ParamIds::vary);
+
+    for (auto& id : bound)
+    {
+        EXPECT_TRUE (std::any_of (parameterIds.begin(), parameterIds.end(), [&id] (const char* p) { return id == p; })) << id;
+        EXPECT_NE (h.processor.apvts.getParameter (id), nullptr) << id;
+    }
+
+    // No two children of the panel share an id, and the ids are no text the user sees.
+    juce::StringArray ids;
+
+    for (auto* child : ui.content.getChildren())
+    {
+        const auto id = child->getComponentID();
+        EXPECT_TRUE (id.isNotEmpty());
+        EXPECT_FALSE (ids.contains (id)) << id;
+        ids.add (id);
+
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+        {
+            EXPECT_NE (button->getButtonText(), id);
+        }
+    }
 }
 
 EDITOR_TEST (EditorLayout, StoredPanelScalesAreLimitedToTheOfferedRange)
@@ -214,32 +268,33 @@ EDITOR_TEST (EditorLayout, KeyboardFocusStaysWithTheEditor)
 {
     EditorHarness h;
     auto& e = h.ed();
+    auto& ui = h.parts();
     EXPECT_TRUE (e.getWantsKeyboardFocus());
     EXPECT_TRUE (e.hasKeyboardFocus (false));
 
-    std::vector<juce::Component*> noFocus { &e.rollButton, &e.gearButton, e.dragArea.get(), &e.pianoRoll,
-                                            &e.previousButton, &e.nextButton, &e.saveButton, &e.savedRollsButton,
-                                            &e.forgetButton, &e.varySlider };
+    std::vector<juce::Component*> noFocus { &ui.rollButton, &ui.gearButton, ui.dragArea, &ui.pianoRoll,
+                                            &ui.previousButton, &ui.nextButton, &ui.saveButton, &ui.savedRollsButton,
+                                            &ui.forgetButton, &ui.varySlider };
    #if ZABO_STANDALONE_BUILD
-    for (auto* c : { (juce::Component*) &e.previewButton, (juce::Component*) &e.drumsButton,
-                     (juce::Component*) &e.followButton, (juce::Component*) &e.muteButton })
+    for (auto* c : { (juce::Component*) &ui.previewButton, (juce::Component*) &ui.drumsButton,
+                     (juce::Component*) &ui.followButton, (juce::Component*) &ui.muteButton })
         noFocus.push_back (c);
    #endif
 
-    for (auto& knob : e.knobs)
+    for (auto& knob : ui.knobs)
         noFocus.push_back (&knob->slider);
 
-    for (auto& selector : e.selectors)
-        noFocus.push_back (selector.get());
+    for (auto& selector : ui.selectors)
+        noFocus.push_back (selector);
 
     for (auto* c : noFocus)
         EXPECT_FALSE (c->getWantsKeyboardFocus()) << c->getName();
 
     // A press on the panel's empty part gives the focus back to the editor.
-    e.seedEditor.setVisible (true);
-    e.seedEditor.grabKeyboardFocus();
-    e.seedEditor.setVisible (false);
-    clickAt (e.content, { 10.0f, 650.0f });
+    ui.seedEditor.setVisible (true);
+    ui.seedEditor.grabKeyboardFocus();
+    ui.seedEditor.setVisible (false);
+    clickAt (ui.content, { 10.0f, 650.0f });
     EXPECT_TRUE (e.hasKeyboardFocus (false));
 }
 

@@ -71,17 +71,18 @@ EDITOR_TEST (EditorLook, SelectorMenusTakeTheEditorsLookInBothThemes)
 {
     ThemedEditor h;
     auto& e = h.ed();
+    auto& ui = h.parts();
 
     h.inBothThemes ([&] (bool dark)
     {
-        auto* selector = e.styleSelector.get();
+        auto* selector = ui.styleSelector;
         selector->showChoiceMenu();
 
         juce::Component* menu = nullptr;
         ASSERT_TRUE (pumpUntil ([&] { menu = findMenuWindow (e); return menu != nullptr && menu->getHeight() > 40; }, 2000));
         pumpMessages (50);
 
-        EXPECT_EQ (&menu->getLookAndFeel(), &e.lookAndFeel);
+        EXPECT_EQ (&menu->getLookAndFeel(), &ui.lookAndFeel);
         const auto image = menu->createComponentSnapshot (menu->getLocalBounds());
         screenshot (*menu, juce::String ("menu-") + themeName (dark));
 
@@ -101,26 +102,27 @@ EDITOR_TEST (EditorLook, TooltipsUseTheEmbeddedFaceAndTheTableColours)
 {
     ThemedEditor h;
     auto& e = h.ed();
+    auto& ui = h.parts();
 
     h.inBothThemes ([&] (bool dark)
     {
         // A tip breaks only where its text does: two lines of text, two lines of tip.
-        const auto tip = e.rollButton.getTooltip();
+        const auto tip = ui.rollButton.getTooltip();
         ASSERT_EQ (juce::StringArray::fromLines (tip).size(), 2);
-        e.tooltipWindow.displayTip (e.localPointToGlobal (juce::Point<int> (100, 400)), tip);
-        ASSERT_TRUE (pumpUntil ([&] { return e.tooltipWindow.isVisible(); }, 1000));
+        ui.tooltipWindow.displayTip (e.localPointToGlobal (juce::Point<int> (100, 400)), tip);
+        ASSERT_TRUE (pumpUntil ([&] { return ui.tooltipWindow.isVisible(); }, 1000));
 
         const auto lineHeight = krv::Fonts::regular (14.0f).getHeight();
-        EXPECT_LT ((float) e.tooltipWindow.getHeight(), 3.0f * lineHeight + 14.0f) << themeName (dark);
-        EXPECT_TRUE (e.getLocalBounds().contains (e.tooltipWindow.getBounds()));
+        EXPECT_LT ((float) ui.tooltipWindow.getHeight(), 3.0f * lineHeight + 14.0f) << themeName (dark);
+        EXPECT_TRUE (e.getLocalBounds().contains (ui.tooltipWindow.getBounds()));
 
-        const auto image = e.tooltipWindow.createComponentSnapshot (e.tooltipWindow.getLocalBounds());
-        screenshot (e.tooltipWindow, juce::String ("tooltip-") + themeName (dark));
+        const auto image = ui.tooltipWindow.createComponentSnapshot (ui.tooltipWindow.getLocalBounds());
+        screenshot (ui.tooltipWindow, juce::String ("tooltip-") + themeName (dark));
         const auto all = image.getBounds();
         EXPECT_EQ (image.getPixelAt (all.getWidth() / 2, 3).getARGB(), krv::Colours::menuFill) << themeName (dark);
         EXPECT_TRUE (near (image.getPixelAt (all.getWidth() / 2, 0).getARGB(), krv::Colours::cardOutline, 24)) << themeName (dark);
         EXPECT_GT (countNear (image, all, krv::Colours::cardValue, 8), 20) << themeName (dark);
-        e.tooltipWindow.hideTip();
+        ui.tooltipWindow.hideTip();
     });
 
     // Every tip of the panel fits the smallest window.
@@ -133,7 +135,7 @@ EDITOR_TEST (EditorLook, TooltipsUseTheEmbeddedFaceAndTheTableColours)
 
             if (text.isNotEmpty())
             {
-                const auto bounds = e.lookAndFeel.getTooltipBounds (text, { 10, 10 }, small);
+                const auto bounds = ui.lookAndFeel.getTooltipBounds (text, { 10, 10 }, small);
                 EXPECT_TRUE (small.contains (bounds)) << text;
                 EXPECT_LE (bounds.getHeight(), (int) (juce::StringArray::fromLines (text).size() * (int) std::ceil (krv::Fonts::regular (14.0f).getHeight() * 1.2f) + 15)) << text;
             }
@@ -143,7 +145,7 @@ EDITOR_TEST (EditorLook, TooltipsUseTheEmbeddedFaceAndTheTableColours)
             visit (*child);
     };
 
-    visit (e.content);
+    visit (ui.content);
 }
 
 EDITOR_TEST (EditorLook, TheMessageBoxIsDrawnInTheProgramsLookWithTheWholeIcon)
@@ -188,7 +190,8 @@ EDITOR_TEST (EditorLook, TheSavedRollsScrollBarUsesTheTableColours)
 {
     EditorHarness h;
     auto& e = h.ed();
-    auto& bar = e.rollBank->getViewport().getVerticalScrollBar();
+    auto& ui = h.parts();
+    auto& bar = ui.rollBank->getViewport().getVerticalScrollBar();
     EXPECT_EQ (bar.findColour (juce::ScrollBar::thumbColourId).getARGB(), krv::Colours::scrollThumb);
 }
 
@@ -196,12 +199,13 @@ EDITOR_TEST (EditorLook, TheDropHintShowsOverThePianoRoll)
 {
     EditorHarness h;
     auto& e = h.ed();
-    const auto hint = e.dropHint.getBounds();
+    auto& ui = h.parts();
+    const auto hint = ui.dropHint.getBounds();
 
     // Over the roll, above it in the z-order, and it takes no clicks.
-    EXPECT_TRUE (e.pianoRoll.getBounds().contains (hint));
-    EXPECT_GT (e.content.getIndexOfChildComponent (&e.dropHint), e.content.getIndexOfChildComponent (&e.pianoRoll));
-    EXPECT_EQ (e.content.getComponentAt (hint.getCentre()), &e.pianoRoll);
+    EXPECT_TRUE (ui.pianoRoll.getBounds().contains (hint));
+    EXPECT_GT (ui.content.getIndexOfChildComponent (&ui.dropHint), ui.content.getIndexOfChildComponent (&ui.pianoRoll));
+    EXPECT_EQ (ui.content.getComponentAt (hint.getCentre()), &ui.pianoRoll);
 
     const auto idle = screenshot (e, "drop-hint-idle");
     e.fileDragEnter ({ "/tmp/a.mid" }, 0, 0);
@@ -223,19 +227,20 @@ EDITOR_TEST (EditorLook, APaintOfPartOfThePanelDrawsWhatTheFullPaintDrawsThere)
     // few steps apart when painted from another origin; anything left out differs far more.)
     EditorHarness h;
     auto& e = h.ed();
+    auto& ui = h.parts();
     ASSERT_TRUE (h.processor.useMidiSource (MidiStyleModel::fromStateText (
         "2|9|0|0,2,45,100|3,1,57,92|8,4,45,100|14,2,48,90|16,2,45,100|22,1,52,80|28,3,45,100", "Region Test")));
     pumpMessages (100);
 
-    auto& panel = e.content;
+    auto& panel = ui.content;
     const auto full = panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f);
-    const auto roll = e.pianoRoll.getBounds();
+    const auto roll = ui.pianoRoll.getBounds();
 
     const juce::Rectangle<int> regions[] = {
         panel.getLocalBounds().withTrimmedTop (112),                             // below the header
         panel.getLocalBounds().withTrimmedTop (100),                             // across its edge
         juce::Rectangle<int> (0, 60, panel.getWidth(), 40),                      // the seed card's text
-        e.varyRowArea.withTrimmedTop (e.varyRowArea.getHeight() / 2),            // half the vary row
+        e.inspect().varyRowArea.withTrimmedTop (e.inspect().varyRowArea.getHeight() / 2),            // half the vary row
         roll.withWidth (3),                                                      // a play head strip
         roll.withHeight (roll.getHeight() / 2).withTrimmedLeft (roll.getWidth() / 2),
     };
@@ -258,18 +263,19 @@ EDITOR_TEST (EditorLook, TheSettingsOverlayClosesByGearEscapeAndOutsideClick)
 {
     EditorHarness h;
     auto& e = h.ed();
-    auto& panel = *e.settingsPanel;
+    auto& ui = h.parts();
+    auto& panel = *ui.settingsPanel;
 
-    const auto gearCentre = e.gearButton.getBounds().getCentre().toFloat();
+    const auto gearCentre = ui.gearButton.getBounds().getCentre().toFloat();
     const auto open = [&]
     {
-        click (e.gearButton);
+        click (ui.gearButton);
         ASSERT_TRUE (panel.isVisible());
     };
 
     // The gear (under the dimmed area) closes it again.
     open();
-    clickAt (e.content, gearCentre);
+    clickAt (ui.content, gearCentre);
     EXPECT_FALSE (panel.isVisible());
 
     // Escape closes it; with nothing open, Escape is left to the window.
@@ -280,12 +286,12 @@ EDITOR_TEST (EditorLook, TheSettingsOverlayClosesByGearEscapeAndOutsideClick)
 
     // A click outside the panel closes it; one on its empty parts does not.
     open();
-    clickAt (e.content, panel.panelArea.getPosition().toFloat() + juce::Point<float> (300.0f, 20.0f));
+    clickAt (ui.content, panel.panelArea.getPosition().toFloat() + juce::Point<float> (300.0f, 20.0f));
     EXPECT_TRUE (panel.isVisible());
-    const juce::Point<float> besideThePanel (40.0f, (float) boundsOf (*e.styleSelector).getCentreY());
+    const juce::Point<float> besideThePanel (40.0f, (float) boundsOf (*ui.styleSelector).getCentreY());
     ASSERT_FALSE (panel.panelArea.toFloat().contains (besideThePanel));
-    ASSERT_TRUE (boundsOf (*e.styleSelector).toFloat().contains (besideThePanel));
-    clickAt (e.content, besideThePanel);
+    ASSERT_TRUE (boundsOf (*ui.styleSelector).toFloat().contains (besideThePanel));
+    clickAt (ui.content, besideThePanel);
     EXPECT_FALSE (panel.isVisible());
     pumpMessages (50);
     EXPECT_EQ (findMenuWindow (e), nullptr);   // the STYLE selector behind saw nothing

@@ -91,6 +91,7 @@ EDITOR_TEST (EditorScreenshots, OverlaysAndModes)
 {
     ShotHarness h (1.0f, true);
     auto& e = h.ed();
+    auto& ui = h.parts();
 
     // Drop overlay.
     e.fileDragEnter ({ "/tmp/a.mid" }, 0, 0);
@@ -100,8 +101,8 @@ EDITOR_TEST (EditorScreenshots, OverlaysAndModes)
     EXPECT_TRUE (closeColours (panelPixel (image, 1.0f, 735.0f, 30.0f),
                                juce::Colour (cardFill).overlaidWith (juce::Colour (0x1adc9636u)).getARGB()));
     // The hint's card shows over the piano roll: its fill and, on its left edge, its frame.
-    const auto hint = e.dropHint.getBounds();
-    ASSERT_TRUE (e.pianoRoll.getBounds().contains (hint));
+    const auto hint = ui.dropHint.getBounds();
+    ASSERT_TRUE (ui.pianoRoll.getBounds().contains (hint));
     EXPECT_EQ (hex (panelPixel (image, 1.0f, (float) hint.getX() + 8.0f, (float) hint.getY() + 4.0f)), hex (cardFill));
     EXPECT_EQ (hex (panelPixel (image, 1.0f, (float) hint.getX(), (float) hint.getCentreY())), hex (accent));
     e.fileDragExit ({ "/tmp/a.mid" });
@@ -115,16 +116,16 @@ EDITOR_TEST (EditorScreenshots, OverlaysAndModes)
         h.processor.getRollStore().addSaved (roll);
     }
 
-    e.savedRollsButton.triggerClick();
+    ui.savedRollsButton.triggerClick();
     pumpMessages (20);
-    ASSERT_TRUE (e.rollBank->isVisible());
+    ASSERT_TRUE (ui.rollBank->isVisible());
     screenshot (e, "saved-rolls");
-    e.rollBank->setVisible (false);
+    ui.rollBank->setVisible (false);
 
     // The settings sections.
-    e.gearButton.triggerClick();
+    ui.gearButton.triggerClick();
     pumpMessages (20);
-    ASSERT_TRUE (e.settingsPanel->isVisible());
+    ASSERT_TRUE (ui.settingsPanel->isVisible());
 
     const std::pair<SettingsPanel::Section, const char*> sections[] = {
         { SettingsPanel::Section::display, "settings-display" },
@@ -137,21 +138,21 @@ EDITOR_TEST (EditorScreenshots, OverlaysAndModes)
 
     for (const auto& [section, name] : sections)
     {
-        e.settingsPanel->showSection (section);
+        ui.settingsPanel->showSection (section);
         image = screenshot (e, name);
         EXPECT_EQ (hex (panelPixel (image, 1.0f, 110.0f, 570.0f)), hex (cardFill)) << name;
         EXPECT_EQ (hex (panelPixel (image, 1.0f, 100.0f, 300.0f)), hex (cardOutline)) << name;
     }
 
-    e.settingsPanel->showSection (SettingsPanel::Section::display);
-    e.settingsPanel->setVisible (false);
+    ui.settingsPanel->showSection (SettingsPanel::Section::display);
+    ui.settingsPanel->setVisible (false);
 
     // Light theme with the settings open: the panel looks the same.
-    e.settingsPanel->onDarkModeChange (false);
-    e.settingsPanel->setVisible (true);
+    ui.settingsPanel->onDarkModeChange (false);
+    ui.settingsPanel->setVisible (true);
     image = screenshot (e, "settings-display-light");
     EXPECT_EQ (hex (panelPixel (image, 1.0f, 110.0f, 570.0f)), hex (cardFill));
-    e.settingsPanel->setVisible (false);
+    ui.settingsPanel->setVisible (false);
 }
 
 EDITOR_TEST (EditorScreenshots, SourceModeAndSeedEntry)
@@ -166,13 +167,13 @@ EDITOR_TEST (EditorScreenshots, SourceModeAndSeedEntry)
         e.filesDropped ({ midi.getFullPathName() }, 0, 0);
         ASSERT_TRUE (h.processor.hasMidiSource());
         const auto image = screenshot (e, dark ? "source-mode-dark" : "source-mode-light");
-        EXPECT_TRUE (areaHoldsColour (image, e.varyLabelArea.withWidth (78), accent)) << "FROM MIDI";
+        EXPECT_TRUE (areaHoldsColour (image, e.inspect().varyLabelArea.withWidth (78), accent)) << "FROM MIDI";
         EXPECT_EQ (hex (panelPixel (image, 1.0f, 735.0f, 30.0f)), hex (cardFill));
     }
 
     ShotHarness h (1.0f, false);
-    h.ed().seedEditor.setVisible (true);
-    h.ed().seedEditor.setText ("4242", juce::dontSendNotification);
+    h.parts().seedEditor.setVisible (true);
+    h.parts().seedEditor.setText ("4242", juce::dontSendNotification);
     const auto image = screenshot (h.ed(), "seed-entry");
     EXPECT_TRUE (areaHoldsColour (image, { 522, 43, 100, 25 }, cardValue));
 
@@ -186,13 +187,13 @@ EDITOR_TEST (EditorScreenshots, HostStatusCard)
     auto& reporter = *engine;
     ShotHarness h (1.0f, false, std::move (engine));
     reportPlayback (h.processor, reporter, true, false, 0.0f);
-    pumpUntil ([&] { return h.ed().hostPlayingShown; }, 500);
+    pumpUntil ([&] { return h.ed().inspect().hostPlayingShown; }, 500);
     auto image = screenshot (h.ed(), "host-playing");
     EXPECT_EQ (hex (panelPixel (image, 1.0f, 360.0f, 342.0f)), hex (accent));
     EXPECT_EQ (hex (panelPixel (image, 1.0f, 550.0f, 330.0f)), hex (cardFill));
 
     reportPlayback (h.processor, reporter, false, false, 0.0f);
-    pumpUntil ([&] { return ! h.ed().hostPlayingShown; }, 500);
+    pumpUntil ([&] { return ! h.ed().inspect().hostPlayingShown; }, 500);
     image = screenshot (h.ed(), "host-stopped");
     EXPECT_NE (hex (panelPixel (image, 1.0f, 360.0f, 342.0f)), hex (accent));
 }
@@ -204,9 +205,9 @@ EDITOR_TEST (EditorScreenshots, PreviewRunning)
     ShotHarness h (1.0f, true, std::move (engine));
     reportPlayback (h.processor, reporter, false, true, 0.3f);
     h.processor.setDrumsEnabled (true);
-    pumpUntil ([&] { return h.ed().previewButton.getButtonText() == "STOP" && h.ed().drumsButton.getToggleState(); }, 500);
+    pumpUntil ([&] { return h.parts().previewButton.getButtonText() == "STOP" && h.parts().drumsButton.getToggleState(); }, 500);
     screenshot (h.ed(), "preview-running");
-    EXPECT_EQ (h.ed().previewButton.getButtonText(), "STOP");
+    EXPECT_EQ (h.parts().previewButton.getButtonText(), "STOP");
 }
 #endif
 

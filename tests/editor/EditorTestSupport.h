@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "processor/ParameterLayout.h"
 #include "processor/ZaboAudioProcessor.h"
 #include "support/MessagePump.h"
 #include "support/ReportingEngine.h"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
+#include <vector>
 
 namespace zabo::test
 {
@@ -31,6 +34,121 @@ constexpr bool standaloneBuild = ZABO_STANDALONE_BUILD != 0;
  #define EDITOR_TEST(suite, name) TEST (PlugIn##suite, name)
 #endif
 inline const char* buildName()   { return standaloneBuild ? "standalone" : "plugin"; }
+
+//==============================================================================
+/** The component with this id at or below root (depth first), or nullptr. */
+inline juce::Component* findComponentWithId (juce::Component& root, const juce::String& id)
+{
+    if (root.getComponentID() == id)
+        return &root;
+
+    for (auto* child : root.getChildren())
+        if (auto* found = findComponentWithId (*child, id))
+            return found;
+
+    return nullptr;
+}
+
+/** The component with this id below root, of this type. A missing or different child is a fault
+    of the test (or of the editor): it throws, which fails the running test. */
+template <typename ComponentType = juce::Component>
+ComponentType& childWithId (juce::Component& root, const juce::String& id)
+{
+    if (auto* typed = dynamic_cast<ComponentType*> (findComponentWithId (root, id)))
+        return *typed;
+
+    throw std::runtime_error (("no child \"" + id + "\" of the expected type").toStdString());
+}
+
+/** The editor's children, found once by their component ids, the way a user meets them: the
+    tests click, drag and read them through these. */
+struct EditorParts
+{
+    using Ids = ZaboAudioProcessorEditor::ChildIds;
+
+    /** A knob: its slider and its caption. */
+    struct Knob
+    {
+        juce::Slider& slider;
+        juce::Label& caption;
+    };
+
+    explicit EditorParts (ZaboAudioProcessorEditor& e)
+        : editor (e),
+          content (childWithId (e, Ids::content)),
+          lookAndFeel (dynamic_cast<krv::KRVLookAndFeel&> (e.getLookAndFeel())),
+          tooltipWindow (childWithId<ZaboAudioProcessorEditor::AppTooltipWindow> (e, Ids::tooltipWindow)),
+          pianoRoll (childWithId<PianoRoll> (content, Ids::pianoRoll)),
+          dropHint (childWithId (content, Ids::dropHint)),
+          rollButton (childWithId<juce::TextButton> (content, Ids::rollButton)),
+         #if ZABO_STANDALONE_BUILD
+          previewButton (childWithId<juce::TextButton> (content, Ids::previewButton)),
+          drumsButton (childWithId<juce::TextButton> (content, Ids::drumsButton)),
+          followButton (childWithId<GlyphButton> (content, Ids::followButton)),
+          muteButton (childWithId<GlyphButton> (content, Ids::muteButton)),
+         #endif
+          gearButton (childWithId<GearButton> (content, Ids::gearButton)),
+          previousButton (childWithId<GlyphButton> (content, Ids::previousButton)),
+          nextButton (childWithId<GlyphButton> (content, Ids::nextButton)),
+          saveButton (childWithId<GlyphButton> (content, Ids::saveButton)),
+          savedRollsButton (childWithId<GlyphButton> (content, Ids::savedRollsButton)),
+          varySlider (childWithId<juce::Slider> (content, Ids::varySlider)),
+          forgetButton (childWithId<GlyphButton> (content, Ids::forgetButton)),
+          seedHitArea (childWithId (content, Ids::seedHitArea)),
+          seedEditor (childWithId<juce::TextEditor> (content, Ids::seedEditor)),
+          rollBank (&childWithId<RollBank> (content, Ids::rollBank)),
+          dragArea (&childWithId<MidiDragArea> (content, Ids::dragArea)),
+          settingsPanel (&childWithId<SettingsPanel> (content, Ids::settingsPanel)),
+          styleSelector (&childWithId<LcdSelector> (content, Ids::styleSelector))
+    {
+        const auto view = e.inspect();
+
+        for (auto& id : view.knobParameterIds)
+            knobs.push_back (std::make_unique<Knob> (Knob { childWithId<juce::Slider> (content, Ids::knobId (id)),
+                                                            childWithId<juce::Label> (content, Ids::captionId (id)) }));
+
+        for (auto& id : view.selectorParameterIds)
+            selectors.push_back (&childWithId<LcdSelector> (content, Ids::selectorId (id)));
+
+        if (! knobs.empty())
+            densityKnob = knobs.front().get();
+    }
+
+    /** The editor's own painted state, as it stands now. */
+    ZaboAudioProcessorEditor::Inspection inspect() const   { return editor.inspect(); }
+
+    ZaboAudioProcessorEditor& editor;
+    juce::Component& content;
+    krv::KRVLookAndFeel& lookAndFeel;
+    ZaboAudioProcessorEditor::AppTooltipWindow& tooltipWindow;
+    PianoRoll& pianoRoll;
+    juce::Component& dropHint;
+    juce::TextButton& rollButton;
+   #if ZABO_STANDALONE_BUILD
+    juce::TextButton& previewButton;
+    juce::TextButton& drumsButton;
+    GlyphButton& followButton;
+    GlyphButton& muteButton;
+   #endif
+    GearButton& gearButton;
+    GlyphButton& previousButton;
+    GlyphButton& nextButton;
+    GlyphButton& saveButton;
+    GlyphButton& savedRollsButton;
+    juce::Slider& varySlider;
+    GlyphButton& forgetButton;
+    juce::Component& seedHitArea;
+    juce::TextEditor& seedEditor;
+    RollBank* rollBank;
+    MidiDragArea* dragArea;
+    SettingsPanel* settingsPanel;
+    LcdSelector* styleSelector;
+    std::vector<std::unique_ptr<Knob>> knobs;       // in the order they are laid out
+    std::vector<LcdSelector*> selectors;            // the stepper selectors, in layout order
+    Knob* densityKnob = nullptr;                    // the first knob
+
+    JUCE_DECLARE_NON_COPYABLE (EditorParts)
+};
 
 /** A processor and its editor on the desktop, focused. The editor goes first when it ends.
     The processor is the one the program assembles (this build's engine, the editor it creates),
@@ -87,9 +205,24 @@ struct EditorHarness
 
     ZaboAudioProcessorEditor& ed()   { return *editor; }
 
+    /** The children of the editor now open, found by their component ids. */
+    EditorParts& parts()
+    {
+        if (partsOf != editor.get())
+        {
+            editorParts = nullptr;
+            editorParts = std::make_unique<EditorParts> (*editor);
+            partsOf = editor.get();
+        }
+
+        return *editorParts;
+    }
+
     /** A new editor in place of the old one (not on the desktop). */
     void makeEditor()
     {
+        editorParts = nullptr;
+        partsOf = nullptr;
         editor.reset();
 
         if (processor.hasEditor())
@@ -101,16 +234,22 @@ struct EditorHarness
     std::unique_ptr<ZaboAudioProcessor> ownedProcessor;
     ZaboAudioProcessor& processor;
     std::unique_ptr<ZaboAudioProcessorEditor> editor;
+
+private:
+    std::unique_ptr<EditorParts> editorParts;
+    const ZaboAudioProcessorEditor* partsOf = nullptr;
 };
 
 inline float rawValue (ZaboAudioProcessor& p, const char* id)
 {
-    return p.apvts.getRawParameterValue (id)->load();
+    auto* value = findRawParameterValue (p.apvts, id);
+    return value != nullptr ? value->load() : -1.0f;
 }
 
 inline int choiceIndex (ZaboAudioProcessor& p, const char* id)
 {
-    return dynamic_cast<juce::AudioParameterChoice*> (p.apvts.getParameter (id))->getIndex();
+    auto* choice = findChoiceParameter (p.apvts, id);
+    return choice != nullptr ? choice->getIndex() : -1;
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 
 #include "livemidi/LiveMidiEngine.h"
 #include "processor/SortAndTrimNotes.h"
+#include "processor/ParameterLayout.h"
 #include "processor/ZaboAudioProcessor.h"
 #include "support/MessagePump.h"
 
@@ -101,7 +102,8 @@ public:
 
     void setBars (int bars)
     {
-        auto* param = processor.apvts.getParameter ("bars");
+        auto* param = findParameter (processor.apvts, ParamIds::bars);
+        ASSERT_NE (param, nullptr);
         param->setValueNotifyingHost (param->convertTo0to1 (bars == 1 ? 0.0f : (bars == 2 ? 1.0f : 2.0f)));
         pump();
     }

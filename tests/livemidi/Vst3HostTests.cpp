@@ -3,6 +3,7 @@
 // against the line it published, and round-trips its state.
 
 #include "generator/BasslineGenerator.h"
+#include "processor/ParameterLayout.h"
 #include "processor/SortAndTrimNotes.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,6 +15,8 @@
 
 namespace
 {
+    namespace ParamIds = zabo::ParamIds;
+
     const juce::String bundlePath = juce::String (ZABO_BINARY_DIR) + "/VST3/ZABO FX.vst3";
 
     struct FakePlayHead : juce::AudioPlayHead
@@ -85,17 +88,25 @@ namespace
         for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
             values[param->getStringAttribute ("id")] = (float) param->getDoubleAttribute ("value");
 
+        // A parameter missing from the state is a fault of its own, not a value of 0.
+        const auto value = [&values] (const char* id)
+        {
+            const auto it = values.find (id);
+            EXPECT_NE (it, values.end()) << "no PARAM " << id;
+            return it != values.end() ? it->second : 0.0f;
+        };
+
         zabo::GeneratorParams p;
-        p.genre = juce::roundToInt (values["genre"]);
-        p.density = values["density"];
-        p.key = juce::roundToInt (values["key"]);
-        p.scale = juce::roundToInt (values["scale"]);
-        p.octaves = juce::roundToInt (values["octaveRange"]) + 1;
-        p.slide = values["slide"];
-        p.swing = values["swing"];
-        p.length = values["length"];
-        p.baseNote = (juce::jlimit (0, 3, juce::roundToInt (values["baseOctave"])) + 2) * 12;
-        const int bars = juce::roundToInt (values["bars"]);
+        p.genre = juce::roundToInt (value (ParamIds::genre));
+        p.density = value (ParamIds::density);
+        p.key = juce::roundToInt (value (ParamIds::key));
+        p.scale = juce::roundToInt (value (ParamIds::scale));
+        p.octaves = juce::roundToInt (value (ParamIds::octaveRange)) + 1;
+        p.slide = value (ParamIds::slide);
+        p.swing = value (ParamIds::swing);
+        p.length = value (ParamIds::length);
+        p.baseNote = (juce::jlimit (0, 3, juce::roundToInt (value (ParamIds::baseOctave))) + 2) * 12;
+        const int bars = juce::roundToInt (value (ParamIds::bars));
         p.bars = bars == 0 ? 1 : (bars == 1 ? 2 : 4);
         p.seed = xml->getIntAttribute ("zaboSeed", 1);
 

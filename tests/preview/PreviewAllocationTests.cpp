@@ -50,8 +50,8 @@ TEST (PreviewRealTime, ProcessBlockNeverAllocates)
     FakePlayHead head;
     juce::AudioBuffer<float> buffer (2, 512);
 
-    rig.set ("drumLevel", 1.0f);
-    rig.set ("swing", 0.4f);
+    rig.set (ParamIds::drumLevel, 1.0f);
+    rig.set (ParamIds::swing, 0.4f);
     rig.proc.setDrumsEnabled (true);
     rig.proc.setPlayHead (&head);
 
@@ -80,7 +80,7 @@ TEST (PreviewRealTime, ProcessBlockNeverAllocates)
     step ("muted", 20);
     rig.proc.setMuted (false);
 
-    rig.set ("sound", 3.0f);
+    rig.set (ParamIds::sound, 3.0f);
     rig.proc.publishPattern (line (1, { note (0, 240, 48), note (480, 4000, 50) }));
     step ("a shorter line and another sound", 100);
 

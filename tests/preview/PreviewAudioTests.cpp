@@ -163,8 +163,8 @@ TEST (PreviewAudio, WhatEndsASoundingNoteEndsItsSound)
 
         if (c.drumsOnly)
         {
-            rig.set ("volume", 0.0f);
-            rig.set ("drumLevel", 1.0f);
+            rig.set (ParamIds::volume, 0.0f);
+            rig.set (ParamIds::drumLevel, 1.0f);
             rig.proc.setDrumsEnabled (true);
         }
 
@@ -306,9 +306,9 @@ TEST (PreviewAudio, DrumsHitOnTheirStepsAtAnySwing)
             if (v != c.voice)
                 groove.voices[v].samples.setSize (0, 0);
 
-        rig.set ("volume", 0.0f);
-        rig.set ("drumLevel", 1.0f);
-        rig.set ("swing", c.swing);
+        rig.set (ParamIds::volume, 0.0f);
+        rig.set (ParamIds::drumLevel, 1.0f);
+        rig.set (ParamIds::swing, c.swing);
         rig.proc.setDrumsEnabled (true);
         rig.play();
         const auto out = rig.render (84000);
@@ -504,8 +504,8 @@ TEST (PreviewAudio, RendersBassAndDrumsExactlyAsTheyAlwaysHave)
         // are settled and the fingerprint does not hang on how the processor was constructed.
         PreviewRig rig (c.rate, c.block, busy);
         rig.proc.prepareToPlay (c.rate, c.block);
-        rig.set ("swing", 0.4f);
-        rig.set ("sound", 2.0f);
+        rig.set (ParamIds::swing, 0.4f);
+        rig.set (ParamIds::sound, 2.0f);
         rig.proc.setDrumsEnabled (true);
         rig.play();
 

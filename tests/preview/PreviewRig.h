@@ -4,6 +4,7 @@
 // optionally under a fake host play head, playing a line the test publishes.
 
 #include "preview/PreviewEngine.h"
+#include "processor/ParameterLayout.h"
 #include "processor/ZaboAudioProcessor.h"
 #include "PreviewTestLines.h"
 #include "support/FakePlayHead.h"
@@ -23,7 +24,8 @@ struct PreviewRig
     /** Sets a parameter to a plain value (a choice index or a float). */
     void set (const char* id, float value)
     {
-        auto* p = proc.apvts.getParameter (id);
+        auto* p = findParameter (proc.apvts, id);
+        ASSERT_NE (p, nullptr) << id;
         p->setValueNotifyingHost (p->convertTo0to1 (value));
     }
 

@@ -193,15 +193,20 @@ TEST (AutomationThread, AutomationWithTheEditorOpenTakesNoLockOrAllocationOfOurs
 
     // The automation reaches the knobs, the vary slider and the line all the same, through the
     // message thread.
-    auto& ed = dynamic_cast<zabo::ZaboAudioProcessorEditor&> (*editor);
+    using Ids = zabo::ZaboAudioProcessorEditor::ChildIds;
+    auto* content = editor->findChildWithID (Ids::content);
+    ASSERT_NE (content, nullptr);
+    auto* densityKnob = dynamic_cast<juce::Slider*> (content->findChildWithID (Ids::knobId (zabo::ParamIds::density)));
+    auto* varySlider = dynamic_cast<juce::Slider*> (content->findChildWithID (Ids::varySlider));
     const auto shown = [] (const juce::Slider& slider, juce::RangedAudioParameter& parameter)
     {
         return slider.getValue() == (double) parameter.convertFrom0to1 (parameter.getValue());
     };
 
-    ASSERT_NE (ed.densityKnob, nullptr);
-    EXPECT_TRUE (pumpUntil ([&] { return shown (ed.densityKnob->slider, *processor.apvts.getParameter ("density"))
-                                      && shown (ed.varySlider, *processor.apvts.getParameter ("vary")); }, 2000));
+    ASSERT_NE (densityKnob, nullptr);
+    ASSERT_NE (varySlider, nullptr);
+    EXPECT_TRUE (pumpUntil ([&] { return shown (*densityKnob, *processor.apvts.getParameter (zabo::ParamIds::density))
+                                      && shown (*varySlider, *processor.apvts.getParameter (zabo::ParamIds::vary)); }, 2000));
     EXPECT_TRUE (pumpUntil ([&] { return processor.getCurrentParams() == processor.readGeneratorParams(); }, 2000));
 
     editor = nullptr;

@@ -1,6 +1,7 @@
 // The processor's side of playback: what it hands its engine with each block, and what it does
 // with no engine at all. The engine here only records what it was given.
 
+#include "processor/ParameterLayout.h"
 #include "processor/ZaboAudioProcessor.h"
 #include "support/FakePlayHead.h"
 
@@ -102,7 +103,7 @@ TEST_F (EngineHandOff, EachBlockCarriesThePublishedLineTheHostAndTheParameters)
     EXPECT_EQ (engine->preparedRate, 48000.0);
     EXPECT_EQ (engine->preparedBlock, 512);
 
-    processor->apvts.getParameter ("swing")->setValueNotifyingHost (1.0f);
+    processor->apvts.getParameter (ParamIds::swing)->setValueNotifyingHost (1.0f);
     processor->regenerate();
     runBlock();
 
@@ -115,7 +116,7 @@ TEST_F (EngineHandOff, EachBlockCarriesThePublishedLineTheHostAndTheParameters)
     EXPECT_EQ (first.hostBpm, 128.0);
     EXPECT_EQ (processor->getHostBpm(), 128.0);
     EXPECT_TRUE (processor->isHostPlaying());
-    EXPECT_FLOAT_EQ (first.swing, processor->apvts.getRawParameterValue ("swing")->load());
+    EXPECT_FLOAT_EQ (first.swing, processor->apvts.getRawParameterValue (ParamIds::swing)->load());
     EXPECT_TRUE (first.bufferWasSilent);    // cleared before the engine renders into it
 
     // The same line published again keeps its identity; another line gets a new one. The

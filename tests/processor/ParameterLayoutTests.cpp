@@ -7,11 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
 using namespace zabo;
 
 TEST (ParameterLayout, HostOrderAndCountOfEachBuild)
 {
     ZaboAudioProcessor p;
+
+    // Spelt out here on purpose: hosts and saved projects know the parameters by these texts.
 
    #if ZABO_STANDALONE_BUILD
     const juce::StringArray expected { "density", "key", "scale", "octaveRange", "baseOctave", "length", "slide",
@@ -33,27 +40,99 @@ TEST (ParameterLayout, HostOrderAndCountOfEachBuild)
     }
 }
 
+namespace
+{
+    /** Collects the ids of failed lookups while it lives, in place of the test program's handler
+        (which fails the test). */
+    struct UnknownIdRecorder
+    {
+        UnknownIdRecorder() : previous (setUnknownParameterIdHandler (&record))   { ids().clear(); }
+        ~UnknownIdRecorder()                                                      { setUnknownParameterIdHandler (previous); }
+
+        static std::vector<std::string>& ids()    { static std::vector<std::string> seen; return seen; }
+        static void record (const char* id)       { ids().push_back (id); }
+
+        UnknownParameterIdHandler previous;
+    };
+
+    bool contains (const decltype (parameterIds)& list, const char* id)
+    {
+        return std::any_of (list.begin(), list.end(), [id] (const char* entry) { return std::strcmp (entry, id) == 0; });
+    }
+}
+
+TEST (ParameterLayout, EveryNamedIdIsOneTheBuildHas)
+{
+    // parameterIds is what the processor, the editor and the tests name: it is the layout, in
+    // its order, and every id in it is found. The standalone-only ids are there in ZABO alone.
+    ZaboAudioProcessor p;
+    UnknownIdRecorder recorder;
+
+    ASSERT_EQ (parameterIds.size(), ZABO_STANDALONE_BUILD ? 15u : 11u);
+    const auto& parameters = p.getParameters();
+    ASSERT_EQ ((size_t) parameters.size(), parameterIds.size());
+
+    for (size_t i = 0; i < parameterIds.size(); ++i)
+    {
+        EXPECT_EQ (dynamic_cast<juce::RangedAudioParameter&> (*parameters[(int) i]).paramID, parameterIds[i]) << i;
+        EXPECT_EQ (findParameter (p.apvts, parameterIds[i]), parameters[(int) i]) << parameterIds[i];
+        EXPECT_NE (findRawParameterValue (p.apvts, parameterIds[i]), nullptr) << parameterIds[i];
+    }
+
+    for (auto* id : generatorParameterIds)
+        EXPECT_TRUE (contains (parameterIds, id)) << id;
+
+    for (auto* id : standaloneOnlyParameterIds)
+        EXPECT_EQ (contains (parameterIds, id), ZABO_STANDALONE_BUILD != 0) << id;
+
+    for (auto* id : { ParamIds::key, ParamIds::scale, ParamIds::octaveRange, ParamIds::baseOctave, ParamIds::bars, ParamIds::genre })
+        EXPECT_NE (findChoiceParameter (p.apvts, id), nullptr) << id;
+
+    EXPECT_TRUE (recorder.ids().empty());
+}
+
+TEST (ParameterLayout, LookingUpAnIdTheBuildDoesNotHaveIsReported)
+{
+    ZaboAudioProcessor p;
+    UnknownIdRecorder recorder;
+
+    EXPECT_EQ (findParameter (p.apvts, "desnity"), nullptr);
+    EXPECT_EQ (findRawParameterValue (p.apvts, "Density"), nullptr);
+    EXPECT_EQ (findChoiceParameter (p.apvts, ParamIds::density), nullptr);      // there, but no choice
+    std::vector<std::string> expected { "desnity", "Density", ParamIds::density };
+
+   #if ! ZABO_STANDALONE_BUILD
+    for (auto* id : standaloneOnlyParameterIds)
+    {
+        EXPECT_EQ (findParameter (p.apvts, id), nullptr) << id;
+        expected.push_back (id);
+    }
+   #endif
+
+    EXPECT_EQ (recorder.ids(), expected);
+}
+
 TEST (ParameterLayout, FreshInstanceDefaults)
 {
     ZaboAudioProcessor p;
 
     struct Case { const char* id; const char* name; const char* text; float plain; };
     const Case cases[] = {
-        { "density",     "Density", "50%",        0.5f },
-        { "length",      "Length",  "35%",        0.35f },
-        { "slide",       "Slide",   "25%",        0.25f },
-        { "swing",       "Swing",   "0%",         0.0f },
-        { "key",         "Key",     "C",          0.0f },
-        { "scale",       "Scale",   "MINOR",      0.0f },
-        { "octaveRange", "Range",   "2 OCT",      1.0f },
-        { "baseOctave",  "Octave",  "C2",         0.0f },
-        { "bars",        "Bars",    "2 BARS",     1.0f },
-        { "genre",       "Style",   "TECH HOUSE", 0.0f },
-        { "vary",        "Vary",    "0%",         0.0f },
+        { ParamIds::density,     "Density", "50%",        0.5f },
+        { ParamIds::length,      "Length",  "35%",        0.35f },
+        { ParamIds::slide,       "Slide",   "25%",        0.25f },
+        { ParamIds::swing,       "Swing",   "0%",         0.0f },
+        { ParamIds::key,         "Key",     "C",          0.0f },
+        { ParamIds::scale,       "Scale",   "MINOR",      0.0f },
+        { ParamIds::octaveRange, "Range",   "2 OCT",      1.0f },
+        { ParamIds::baseOctave,  "Octave",  "C2",         0.0f },
+        { ParamIds::bars,        "Bars",    "2 BARS",     1.0f },
+        { ParamIds::genre,       "Style",   "TECH HOUSE", 0.0f },
+        { ParamIds::vary,        "Vary",    "0%",         0.0f },
        #if ZABO_STANDALONE_BUILD
-        { "volume",      "Bass Level",  "80%",    0.8f },
-        { "drumLevel",   "Drum Level",  "60%",    0.6f },
-        { "dragOctave",  "Drag Octave", "C5",     3.0f },
+        { ParamIds::volume,      "Bass Level",  "80%",    0.8f },
+        { ParamIds::drumLevel,   "Drum Level",  "60%",    0.6f },
+        { ParamIds::dragOctave,  "Drag Octave", "C5",     3.0f },
        #endif
     };
 
@@ -67,7 +146,7 @@ TEST (ParameterLayout, FreshInstanceDefaults)
     }
 
    #if ZABO_STANDALONE_BUILD
-    auto* sound = dynamic_cast<juce::AudioParameterChoice*> (p.apvts.getParameter ("sound"));
+    auto* sound = dynamic_cast<juce::AudioParameterChoice*> (p.apvts.getParameter (ParamIds::sound));
     ASSERT_NE (sound, nullptr);
     EXPECT_EQ (sound->choices, soundChoiceNames());
     if (soundChoiceNames().contains ("DEEP BASS"))
@@ -75,7 +154,7 @@ TEST (ParameterLayout, FreshInstanceDefaults)
         EXPECT_EQ (sound->getCurrentChoiceName(), "DEEP BASS");
     }
    #else
-    for (auto* id : { "sound", "volume", "drumLevel", "dragOctave" })
+    for (auto* id : { ParamIds::sound, ParamIds::volume, ParamIds::drumLevel, ParamIds::dragOctave })
         EXPECT_EQ (p.apvts.getParameter (id), nullptr) << id;
    #endif
 }
@@ -86,12 +165,12 @@ TEST (ParameterLayout, ChoiceLabels)
 
     struct Case { const char* id; juce::StringArray labels; };
     const Case cases[] = {
-        { "key",         { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" } },
-        { "scale",       { "MINOR", "PHRYGIAN", "DORIAN", "HARM MINOR", "PENTATONIC", "MAJOR" } },
-        { "octaveRange", { "1 OCT", "2 OCT", "3 OCT" } },
-        { "baseOctave",  { "C2", "C3", "C4", "C5" } },
-        { "bars",        { "1 BAR", "2 BARS", "4 BARS" } },
-        { "genre",       { "TECH HOUSE", "LATIN TECH HOUSE", "MIN DEEP TECH", "MINIMAL BASS", "FUNK / DISCO HOUSE", "UK GARAGE" } },
+        { ParamIds::key,         { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" } },
+        { ParamIds::scale,       { "MINOR", "PHRYGIAN", "DORIAN", "HARM MINOR", "PENTATONIC", "MAJOR" } },
+        { ParamIds::octaveRange, { "1 OCT", "2 OCT", "3 OCT" } },
+        { ParamIds::baseOctave,  { "C2", "C3", "C4", "C5" } },
+        { ParamIds::bars,        { "1 BAR", "2 BARS", "4 BARS" } },
+        { ParamIds::genre,       { "TECH HOUSE", "LATIN TECH HOUSE", "MIN DEEP TECH", "MINIMAL BASS", "FUNK / DISCO HOUSE", "UK GARAGE" } },
     };
 
     for (const auto& c : cases)
@@ -116,8 +195,8 @@ TEST (ParameterLayout, PercentText)
 TEST (ParameterLayout, TypedTextSetsAClampedSnappedValue)
 {
     ZaboAudioProcessor p;
-    auto* density = p.apvts.getParameter ("density");
-    auto* vary = p.apvts.getParameter ("vary");
+    auto* density = p.apvts.getParameter (ParamIds::density);
+    auto* vary = p.apvts.getParameter (ParamIds::vary);
 
     struct Case { const char* text; float expected; };
     const Case cases[] = {
@@ -129,7 +208,7 @@ TEST (ParameterLayout, TypedTextSetsAClampedSnappedValue)
     for (const auto& c : cases)
     {
         density->setValueNotifyingHost (density->getValueForText (c.text));
-        EXPECT_NEAR (test::raw (p, "density"), c.expected, 1.0e-6f) << c.text;
+        EXPECT_NEAR (test::raw (p, ParamIds::density), c.expected, 1.0e-6f) << c.text;
 
         const auto v = percentFromText (c.text);
         EXPECT_TRUE (std::isfinite (v)) << c.text;
@@ -139,7 +218,7 @@ TEST (ParameterLayout, TypedTextSetsAClampedSnappedValue)
 
     // "vary" is continuous: typed text is not snapped to 0.001.
     vary->setValueNotifyingHost (vary->getValueForText ("12.34"));
-    EXPECT_NEAR (test::raw (p, "vary"), 0.1234f, 1.0e-6f);
+    EXPECT_NEAR (test::raw (p, ParamIds::vary), 0.1234f, 1.0e-6f);
 }
 
 TEST (ParameterLayout, DefaultSoundChoice)

@@ -79,7 +79,7 @@ TEST (ProcessorStress, AudioThreadNeverSeesALineChangeUnderIt)
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
         midi.ensureSize (64 * 1024);
-        auto* swing = p.apvts.getParameter ("swing");
+        auto* swing = p.apvts.getParameter (ParamIds::swing);
 
         for (int i = 0; ! stop.load (std::memory_order_relaxed); ++i)
         {
@@ -134,7 +134,7 @@ TEST (ProcessorStress, AudioThreadNeverSeesALineChangeUnderIt)
                 break;
             }
             case 3: p.rollNewSeed(); break;
-            case 4: test::setPlain (p, "bars", (float) random.nextInt (3)); break;
+            case 4: test::setPlain (p, ParamIds::bars, (float) random.nextInt (3)); break;
             case 5:
                 for (int i = 0; i < 12; ++i)    // a burst: many lines while one block runs
                     p.regenerate();

@@ -4,6 +4,7 @@
 // chunk, parameter access by id, counting the change messages of a regenerate, and a processor
 // with this build's engine in view.
 
+#include "processor/ParameterLayout.h"
 #include "processor/ZaboAudioProcessor.h"
 #include "support/MessagePump.h"
 
@@ -54,7 +55,7 @@ inline void restore (ZaboAudioProcessor& p, const juce::MemoryBlock& block)
 
 inline float raw (const ZaboAudioProcessor& p, const char* id)
 {
-    auto* v = p.apvts.getRawParameterValue (id);
+    auto* v = findRawParameterValue (p.apvts, id);
     return v != nullptr ? v->load() : -1.0f;
 }
 
@@ -66,7 +67,8 @@ inline int rawIndex (const ZaboAudioProcessor& p, const char* id)
 /** Sets a parameter by its plain value (a float, or a choice's index) as a host would. */
 inline void setPlain (ZaboAudioProcessor& p, const char* id, float plainValue)
 {
-    auto* parameter = p.apvts.getParameter (id);
+    auto* parameter = findParameter (p.apvts, id);
+    ASSERT_NE (parameter, nullptr) << id;
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }
 

@@ -137,16 +137,16 @@ TEST (Processor, ReadsGeneratorParamsAndSettingsFromTheParameters)
     ZaboAudioProcessor p;
     test::settle();
 
-    test::setPlain (p, "genre", 5);
-    test::setPlain (p, "density", 0.7f);
-    test::setPlain (p, "key", 9);
-    test::setPlain (p, "scale", 3);
-    test::setPlain (p, "octaveRange", 2);
-    test::setPlain (p, "baseOctave", 3);
-    test::setPlain (p, "bars", 2);
-    test::setPlain (p, "swing", 0.5f);
-    test::setPlain (p, "length", 0.9f);
-    test::setPlain (p, "slide", 0.1f);
+    test::setPlain (p, ParamIds::genre, 5);
+    test::setPlain (p, ParamIds::density, 0.7f);
+    test::setPlain (p, ParamIds::key, 9);
+    test::setPlain (p, ParamIds::scale, 3);
+    test::setPlain (p, ParamIds::octaveRange, 2);
+    test::setPlain (p, ParamIds::baseOctave, 3);
+    test::setPlain (p, ParamIds::bars, 2);
+    test::setPlain (p, ParamIds::swing, 0.5f);
+    test::setPlain (p, ParamIds::length, 0.9f);
+    test::setPlain (p, ParamIds::slide, 0.1f);
     p.setSeed (4321);
 
     const auto g = p.readGeneratorParams();
@@ -173,7 +173,7 @@ TEST (Processor, ReadsGeneratorParamsAndSettingsFromTheParameters)
     // The bars choice: 0, 1, 2 stand for 1, 2, 4 bars.
     for (auto [index, bars] : { std::pair { 0, 1 }, { 1, 2 }, { 2, 4 } })
     {
-        test::setPlain (p, "bars", (float) index);
+        test::setPlain (p, ParamIds::bars, (float) index);
         EXPECT_EQ (p.readGeneratorParams().bars, bars);
     }
 }
@@ -185,9 +185,9 @@ TEST (Processor, ParameterChangesRegenerateOnceOnTheMessageThread)
     ChangeCounter changes (p);
 
     const auto before = p.getCurrentParams();
-    test::setPlain (p, "density", 0.9f);
-    test::setPlain (p, "key", 4);
-    test::setPlain (p, "genre", 2);
+    test::setPlain (p, ParamIds::density, 0.9f);
+    test::setPlain (p, ParamIds::key, 4);
+    test::setPlain (p, ParamIds::genre, 2);
 
     // Nothing happens until the message loop runs: the change only asks for a regenerate.
     EXPECT_EQ (p.getCurrentParams(), before);
@@ -215,7 +215,7 @@ TEST (Processor, AutomationFromAnotherThreadRegeneratesOnceOnTheMessageThread)
 
     std::thread audioThread ([&p]
     {
-        for (auto* id : { "density", "swing", "key" })
+        for (auto* id : { ParamIds::density, ParamIds::swing, ParamIds::key })
             if (auto* param = p.apvts.getParameter (id))
                 param->setValueNotifyingHost (0.75f);
     });
@@ -242,7 +242,7 @@ TEST (Processor, SettingsOutsideTheLineDoNotWriteANewLine)
     const auto index = p.getPatternRing().publishedSlot();
 
     struct Case { const char* id; float plain; };
-    const Case cases[] = { { "sound", 3 }, { "volume", 0.2f }, { "drumLevel", 0.1f }, { "dragOctave", 1 } };
+    const Case cases[] = { { ParamIds::sound, 3 }, { ParamIds::volume, 0.2f }, { ParamIds::drumLevel, 0.1f }, { ParamIds::dragOctave, 1 } };
 
     for (const auto& c : cases)
     {
@@ -297,7 +297,7 @@ TEST (Processor, RollNewSeedStoresTheLineBeforeAndPushesTheNewOne)
 {
     ZaboAudioProcessor p;
     test::settle();
-    test::setPlain (p, "density", 0.8f);    // the current entry changes before the roll
+    test::setPlain (p, ParamIds::density, 0.8f);    // the current entry changes before the roll
     test::settle();
 
     const auto before = p.readSettings();
@@ -314,7 +314,7 @@ TEST (Processor, RollNewSeedStoresTheLineBeforeAndPushesTheNewOne)
 TEST (Processor, ApplySettingsClampsAndLeavesVaryPinsAndHistory)
 {
     ZaboAudioProcessor p;
-    test::setPlain (p, "vary", 0.4f);
+    test::setPlain (p, ParamIds::vary, 0.4f);
     test::settle();
     const auto history = p.getRollStore().history;
 
@@ -349,7 +349,7 @@ TEST (Processor, ApplySettingsClampsAndLeavesVaryPinsAndHistory)
 TEST (Processor, TogglePin)
 {
     ZaboAudioProcessor p;
-    test::setPlain (p, "swing", 0.5f);
+    test::setPlain (p, ParamIds::swing, 0.5f);
     test::settle();
 
     const auto line = p.getCurrentPattern();
@@ -385,7 +385,7 @@ TEST (Processor, TogglePin)
 TEST (Processor, DragTransposition)
 {
     ZaboAudioProcessor p;
-    test::setPlain (p, "baseOctave", 1);    // base note 36
+    test::setPlain (p, ParamIds::baseOctave, 1);    // base note 36
     test::settle();
 
    #if ZABO_STANDALONE_BUILD
@@ -394,7 +394,7 @@ TEST (Processor, DragTransposition)
 
     for (const auto& c : cases)
     {
-        test::setPlain (p, "dragOctave", (float) c.dragOctave);
+        test::setPlain (p, ParamIds::dragOctave, (float) c.dragOctave);
         EXPECT_EQ (p.getDragNoteBase(), c.base);
         EXPECT_EQ (p.getDragTransposition(), c.transposition);
     }
@@ -431,18 +431,18 @@ TEST (Processor, LoadMidiSource)
     {
         SCOPED_TRACE (c.name);
         ZaboAudioProcessor p;
-        test::setPlain (p, "vary", 0.6f);
-        test::setPlain (p, "bars", (float) ((c.barsIndex + 1) % 3));
+        test::setPlain (p, ParamIds::vary, 0.6f);
+        test::setPlain (p, ParamIds::bars, (float) ((c.barsIndex + 1) % 3));
 
         const auto file = writeMidiFile (c.name, c.notes);
         ASSERT_TRUE (p.loadMidiSource (file));
         file.deleteFile();
 
         EXPECT_TRUE (p.hasMidiSource());
-        EXPECT_EQ (test::rawIndex (p, "bars"), c.barsIndex);
-        EXPECT_EQ (test::raw (p, "vary"), 0.0f);
-        EXPECT_EQ (test::rawIndex (p, "key"), p.getStyleModel().root);
-        EXPECT_EQ (test::rawIndex (p, "scale"), p.getStyleModel().scale);
+        EXPECT_EQ (test::rawIndex (p, ParamIds::bars), c.barsIndex);
+        EXPECT_EQ (test::raw (p, ParamIds::vary), 0.0f);
+        EXPECT_EQ (test::rawIndex (p, ParamIds::key), p.getStyleModel().root);
+        EXPECT_EQ (test::rawIndex (p, ParamIds::scale), p.getStyleModel().scale);
         EXPECT_FALSE (p.getCurrentPattern().notes.empty());
 
         // Forgetting the file keeps the parameters and writes a genre line again.
@@ -451,7 +451,7 @@ TEST (Processor, LoadMidiSource)
         changes.count = 0;
         p.clearMidiSource();
         EXPECT_FALSE (p.hasMidiSource());
-        EXPECT_EQ (test::rawIndex (p, "bars"), c.barsIndex);
+        EXPECT_EQ (test::rawIndex (p, ParamIds::bars), c.barsIndex);
         EXPECT_EQ (p.getCurrentPattern(), BasslineGenerator::applyPins (BasslineGenerator::generate (p.readGeneratorParams()),
                                                                          p.getPins(), BasslineGenerator::swingTicks (p.readGeneratorParams().swing)));
     }
@@ -460,7 +460,7 @@ TEST (Processor, LoadMidiSource)
 TEST (Processor, LoadMidiSourceWithoutNotesChangesNothing)
 {
     ZaboAudioProcessor p;
-    test::setPlain (p, "vary", 0.6f);
+    test::setPlain (p, ParamIds::vary, 0.6f);
     test::settle();
     ChangeCounter changes (p);
     const auto line = p.getCurrentPattern();
@@ -477,7 +477,7 @@ TEST (Processor, LoadMidiSourceWithoutNotesChangesNothing)
 
     test::settle();
     EXPECT_EQ (changes.count, 0);
-    EXPECT_NEAR (test::raw (p, "vary"), 0.6f, 1.0e-6f);
+    EXPECT_NEAR (test::raw (p, ParamIds::vary), 0.6f, 1.0e-6f);
     EXPECT_EQ (p.getCurrentPattern(), line);
     empty.deleteFile();
     notMidi.deleteFile();

@@ -1,6 +1,7 @@
 // The selector bound to a choice parameter: layout, stepping with wrap-around, the menu and its
 // result, gestures only for real changes, and repaints for changes from any thread.
 
+#include "processor/ParameterLayout.h"
 #include "ui/LcdSelector.h"
 #include "UiTestSupport.h"
 #include "support/MessagePump.h"
@@ -28,11 +29,11 @@ struct ChoiceProcessor : test::BareProcessor, juce::AudioProcessorListener
     static juce::AudioProcessorValueTreeState::ParameterLayout layout()
     {
         juce::AudioProcessorValueTreeState::ParameterLayout l;
-        l.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "key", 1 }, "Key",
+        l.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ParamIds::key, 1 }, "Key",
                    juce::StringArray { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" }, 0));
-        l.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "genre", 1 }, "Genre",
+        l.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ParamIds::genre, 1 }, "Genre",
                    juce::StringArray { "TECH HOUSE", "LATIN TECH HOUSE", "MIN DEEP TECH" }, 0));
-        l.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "density", 1 }, "Density", 0.0f, 1.0f, 0.5f));
+        l.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParamIds::density, 1 }, "Density", 0.0f, 1.0f, 0.5f));
         return l;
     }
 
@@ -54,14 +55,14 @@ TEST (LcdSelector, LayoutOfBothForms)
     struct Case { int width; int arrow; };
     for (const auto& c : { Case { 40, 10 }, Case { 224, 28 }, Case { 200, 28 }, Case { 100, 25 } })
     {
-        LcdSelector stepper (proc.apvts, "key", "KEY", 0);
+        LcdSelector stepper (proc.apvts, ParamIds::key, "KEY", 0);
         stepper.setBounds (0, 0, c.width, 52);
         EXPECT_EQ (stepper.getLeftArrowArea(), juce::Rectangle<int> (0, 18, c.arrow, 34)) << c.width;
         EXPECT_EQ (stepper.getRightArrowArea(), juce::Rectangle<int> (c.width - c.arrow, 18, c.arrow, 34));
         EXPECT_EQ (stepper.getValueArea(), juce::Rectangle<int> (c.arrow, 18, c.width - 2 * c.arrow, 34));
     }
 
-    LcdSelector style (proc.apvts, "genre", "STYLE", 1);
+    LcdSelector style (proc.apvts, ParamIds::genre, "STYLE", 1);
     style.setBounds (0, 0, 180, 54);
     EXPECT_TRUE (style.getLeftArrowArea().isEmpty());
     EXPECT_EQ (style.getRightArrowArea(), juce::Rectangle<int> (154, 0, 26, 54));
@@ -71,7 +72,7 @@ TEST (LcdSelector, LayoutOfBothForms)
 TEST (LcdSelector, ArrowsStepWithWrapAroundAndEveryChangeIsOneGesture)
 {
     ChoiceProcessor proc;
-    LcdSelector key (proc.apvts, "key", "KEY", 0);
+    LcdSelector key (proc.apvts, ParamIds::key, "KEY", 0);
     key.setBounds (0, 0, 224, 52);
     const juce::Point<float> left (10.0f, 30.0f), right (214.0f, 30.0f), value (112.0f, 30.0f), caption (112.0f, 8.0f);
 
@@ -86,7 +87,7 @@ TEST (LcdSelector, ArrowsStepWithWrapAroundAndEveryChangeIsOneGesture)
     for (const auto& s : steps)
     {
         key.mouseDown (test::mouseEvent (key, s.at));
-        EXPECT_EQ (proc.index ("key"), s.expected);
+        EXPECT_EQ (proc.index (ParamIds::key), s.expected);
         EXPECT_EQ (key.getIndex(), s.expected);
         EXPECT_EQ (proc.gestures, s.gestures);
     }
@@ -95,20 +96,20 @@ TEST (LcdSelector, ArrowsStepWithWrapAroundAndEveryChangeIsOneGesture)
 
     key.setIndex (1);       // already selected: no gesture, no write
     key.setIndex (99);      // clamped to the last
-    EXPECT_EQ (proc.index ("key"), 11);
+    EXPECT_EQ (proc.index (ParamIds::key), 11);
     EXPECT_EQ (proc.gestures, 4);
 
     key.setEnabled (false);
     key.mouseDown (test::mouseEvent (key, right));
     key.mouseDown (test::mouseEvent (key, value));
-    EXPECT_EQ (proc.index ("key"), 11);
+    EXPECT_EQ (proc.index (ParamIds::key), 11);
     EXPECT_EQ (proc.gestures, 4);
 }
 
 TEST (LcdSelector, MenuListsEveryChoiceAndItsResultWritesOnlyAChange)
 {
     ChoiceProcessor proc;
-    LcdSelector style (proc.apvts, "genre", "STYLE", 1);
+    LcdSelector style (proc.apvts, ParamIds::genre, "STYLE", 1);
     style.setBounds (0, 0, 180, 54);
     style.setIndex (1);
     const auto baseGestures = proc.gestures;
@@ -126,11 +127,11 @@ TEST (LcdSelector, MenuListsEveryChoiceAndItsResultWritesOnlyAChange)
     style.menuResult (2);   // the selected one
     EXPECT_EQ (proc.gestures, baseGestures);
     style.menuResult (3);
-    EXPECT_EQ (proc.index ("genre"), 2);
+    EXPECT_EQ (proc.index (ParamIds::genre), 2);
     EXPECT_EQ (proc.gestures, baseGestures + 1);
 
     // A bound id that is no choice parameter: nothing to show, nothing to write.
-    LcdSelector wrong (proc.apvts, "density", "X", 0);
+    LcdSelector wrong (proc.apvts, ParamIds::density, "X", 0);
     wrong.setBounds (0, 0, 224, 52);
     EXPECT_EQ (wrong.getNumChoices(), 0);
     EXPECT_EQ (wrong.getValueText(), "");
@@ -143,7 +144,7 @@ TEST (LcdSelector, MenuListsEveryChoiceAndItsResultWritesOnlyAChange)
 TEST (LcdSelector, AMenuLeftOpenWhenTheSelectorGoesIsHarmless)
 {
     ChoiceProcessor proc;
-    auto style = std::make_unique<LcdSelector> (proc.apvts, "genre", "STYLE", 1);
+    auto style = std::make_unique<LcdSelector> (proc.apvts, ParamIds::genre, "STYLE", 1);
     style->setBounds (0, 0, 180, 54);
 
     style->mouseDown (test::mouseEvent (*style, { 20.0f, 20.0f }));    // menu-only: any press opens the menu
@@ -153,18 +154,18 @@ TEST (LcdSelector, AMenuLeftOpenWhenTheSelectorGoesIsHarmless)
     test::pumpMessages (100);
 
     EXPECT_EQ (proc.gestures, 0);
-    EXPECT_EQ (proc.index ("genre"), 0);
+    EXPECT_EQ (proc.index (ParamIds::genre), 0);
 }
 
 TEST (LcdSelector, AChangeFromAnyThreadRepaintsOnTheMessageThread)
 {
     ChoiceProcessor proc;
-    LcdSelector key (proc.apvts, "key", "KEY", 0);
+    LcdSelector key (proc.apvts, ParamIds::key, "KEY", 0);
     const auto& listener = key.getParameterListener();
     EXPECT_FALSE (listener.isChangePending());
 
     // Automation from another thread: the listener only raises its flag there ...
-    auto* param = proc.apvts.getParameter ("key");
+    auto* param = proc.apvts.getParameter (ParamIds::key);
     std::thread automation ([param] { param->setValueNotifyingHost (param->convertTo0to1 (5.0f)); });
     automation.join();
     EXPECT_TRUE (listener.isChangePending());

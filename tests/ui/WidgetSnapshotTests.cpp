@@ -4,6 +4,7 @@
 #include "ui/GearButton.h"
 #include "ui/GlyphButton.h"
 #include "ui/KRVLookAndFeel.h"
+#include "processor/ParameterLayout.h"
 #include "ui/LcdSelector.h"
 #include "ui/MidiDragArea.h"
 #include "ui/PianoRoll.h"
@@ -98,23 +99,23 @@ TEST_P (Themes, SelectorsBothForms)
         static juce::AudioProcessorValueTreeState::ParameterLayout layout()
         {
             juce::AudioProcessorValueTreeState::ParameterLayout l;
-            l.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "scale", 1 }, "Scale",
+            l.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ParamIds::scale, 1 }, "Scale",
                        juce::StringArray { "MINOR", "PHRYGIAN", "DORIAN", "HARM MINOR", "PENTATONIC", "MAJOR" }, 3));
-            l.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "genre", 1 }, "Genre",
+            l.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ParamIds::genre, 1 }, "Genre",
                        juce::StringArray { "TECH HOUSE", "FUNK / DISCO HOUSE" }, 1));
             return l;
         }
         juce::AudioProcessorValueTreeState apvts;
     } proc;
 
-    LcdSelector scale (proc.apvts, "scale", "SCALE", 0);
+    LcdSelector scale (proc.apvts, ParamIds::scale, "SCALE", 0);
     scale.setBounds (0, 0, 224, 52);
     const auto stepper = test::snapshot (scale, name ("selector-stepper"));
     EXPECT_TRUE (colourNear (test::argbAt (stepper, 112, 20), 0xff161513));
     EXPECT_TRUE (colourNear (test::argbAt (stepper, 112, 18), 0xff433c34));
     EXPECT_EQ (test::argbAt (stepper, 2, 2), 0u);    // the caption row has no fill
 
-    LcdSelector style (proc.apvts, "genre", "STYLE", 1);
+    LcdSelector style (proc.apvts, ParamIds::genre, "STYLE", 1);
     style.setBounds (0, 0, 180, 54);
     const auto menu = test::snapshot (style, name ("selector-style"));
     EXPECT_TRUE (colourNear (test::argbAt (menu, 90, 3), 0xff161513));
