@@ -46,8 +46,8 @@ int main()
     processor.setPlayHead (&head);
 
     // A busy line: four bars at full density.
-    setChoice (processor, "bars", 2.0f);
-    if (auto* density = processor.apvts.getParameter ("density"))
+    setChoice (processor, zabo::ParamIds::bars, 2.0f);
+    if (auto* density = processor.apvts.getParameter (zabo::ParamIds::density))
         density->setValueNotifyingHost (1.0f);
     processor.regenerate();
 

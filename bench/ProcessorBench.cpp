@@ -101,12 +101,12 @@ int main()
 
     for (int genre = 0; genre < zabo::numGenres; ++genre)
     {
-        setPlain (p, "genre", (float) genre);
+        setPlain (p, zabo::ParamIds::genre, (float) genre);
         std::printf ("  %-20s", zabo::genreDisplayName (genre));
 
         for (int bars = 0; bars < 3; ++bars)
         {
-            setPlain (p, "bars", (float) bars);
+            setPlain (p, zabo::ParamIds::bars, (float) bars);
 
             const auto start = Clock::now();
             for (int i = 0; i < calls; ++i)
@@ -122,7 +122,7 @@ int main()
         // A dropped MIDI line: the vary generator instead of a style.
         const auto model = zabo::MidiStyleModel::fromStateText ("2|9|0|0,2,45,100|3,1,57,92|8,4,45,100|14,2,48,90|16,2,45,100|22,1,52,80|28,3,45,100", "bench");
         p.useMidiSource (model);
-        setPlain (p, "vary", 0.7f);
+        setPlain (p, zabo::ParamIds::vary, 0.7f);
 
         const auto start = Clock::now();
         for (int i = 0; i < calls; ++i)

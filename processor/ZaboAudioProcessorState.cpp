@@ -38,11 +38,6 @@ namespace
         return readFiniteDouble (child[valueKey].toString(), std::nan (""));
     }
 
-    juce::AudioParameterChoice* choiceParameter (juce::AudioProcessorValueTreeState& apvts, const char* id)
-    {
-        return dynamic_cast<juce::AudioParameterChoice*> (apvts.getParameter (id));
-    }
-
     void setChoiceIndex (juce::AudioParameterChoice& parameter, int index)
     {
         if (index != parameter.getIndex())
@@ -188,7 +183,7 @@ void ZaboAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     else
         styleModel = MidiStyleModel::fromStateText (sourceText, restoredSourceName (tree.getProperty ("zaboSourceName", "MIDI").toString()));
 
-    if (auto* genre = choiceParameter (apvts, "genre"))
+    if (auto* genre = findChoiceParameter (apvts, ParamIds::genre))
     {
         const auto id = tree["zaboGenre"].toString();
 
@@ -201,7 +196,7 @@ void ZaboAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
         }
     }
 
-    if (auto* baseOctave = choiceParameter (apvts, "baseOctave"))
+    if (auto* baseOctave = findChoiceParameter (apvts, ParamIds::baseOctave))
     {
         // A chunk written before the key existed counted the octave choice from C3.
         const auto midi = tree.hasProperty ("zaboOctaveMidi") ? readLeadingInt64 (tree["zaboOctaveMidi"].toString())
@@ -210,7 +205,7 @@ void ZaboAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
    #if ZABO_STANDALONE_BUILD
-    if (auto* dragOctave = choiceParameter (apvts, "dragOctave"))
+    if (auto* dragOctave = findChoiceParameter (apvts, ParamIds::dragOctave))
         if (tree.hasProperty ("zaboDragOctaveMidi"))
             setChoiceIndex (*dragOctave, octaveIndexFromStoredMidi (readLeadingInt64 (tree["zaboDragOctaveMidi"].toString())));
    #endif

@@ -96,7 +96,7 @@ namespace
         processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
         line = processor.getCurrentPattern();
         drumsSaved = processor.areDrumsEnabled();
-        drumLevel = juce::jlimit (0.0f, 1.0f, processor.apvts.getRawParameterValue ("drumLevel")->load());
+        drumLevel = juce::jlimit (0.0f, 1.0f, processor.apvts.getRawParameterValue (zabo::ParamIds::drumLevel)->load());
         std::printf ("line: seed %d, %d bar(s), %d notes\n", line.seed, line.bars, (int) line.notes.size());
         return true;
     }

@@ -67,10 +67,10 @@ namespace
     /** An instance whose every restorable value differs from a fresh one's. */
     void makeUnusual (ZaboAudioProcessor& p)
     {
-        test::setPlain (p, "density", 0.9f);
-        test::setPlain (p, "genre", 4);
-        test::setPlain (p, "baseOctave", 2);
-        test::setPlain (p, "vary", 0.3f);
+        test::setPlain (p, ParamIds::density, 0.9f);
+        test::setPlain (p, ParamIds::genre, 4);
+        test::setPlain (p, ParamIds::baseOctave, 2);
+        test::setPlain (p, ParamIds::vary, 0.3f);
         p.setSeed (424242);
         p.togglePin (p.getCurrentPattern().notes.front());
         p.setDarkMode (true);
@@ -79,8 +79,8 @@ namespace
        #if ZABO_STANDALONE_BUILD
         p.setDrumsEnabled (true);
         p.setFollowProject (false);
-        test::setPlain (p, "volume", 0.2f);
-        test::setPlain (p, "dragOctave", 1);
+        test::setPlain (p, ParamIds::volume, 0.2f);
+        test::setPlain (p, ParamIds::dragOctave, 1);
        #endif
         test::settle();
     }
@@ -162,8 +162,8 @@ TEST (StateChunk, RoundTripReproducesTheInstance)
    #if ZABO_STANDALONE_BUILD
     EXPECT_TRUE (restored.areDrumsEnabled());
     EXPECT_FALSE (restored.isFollowingProject());
-    EXPECT_FLOAT_EQ (test::raw (restored, "volume"), 0.2f);
-    EXPECT_EQ (test::rawIndex (restored, "dragOctave"), 1);
+    EXPECT_FLOAT_EQ (test::raw (restored, ParamIds::volume), 0.2f);
+    EXPECT_EQ (test::rawIndex (restored, ParamIds::dragOctave), 1);
    #endif
 
     // And what it writes again is what it was given.
@@ -290,15 +290,15 @@ TEST (StateChunk, DamagedValuesBecomeDefaultsOrAreClamped)
 
     const Case cases[] = {
         { "NaN parameter values take the defaults",
-          [] (auto& x) { setParamChild (x, "density", "nan"); setParamChild (x, "key", "NaN"); setParamChild (x, "vary", "-nan"); },
-          [] (auto& p) { EXPECT_EQ (test::raw (p, "density"), 0.5f); EXPECT_EQ (test::rawIndex (p, "key"), 0); EXPECT_EQ (test::raw (p, "vary"), 0.0f); } },
+          [] (auto& x) { setParamChild (x, ParamIds::density, "nan"); setParamChild (x, ParamIds::key, "NaN"); setParamChild (x, ParamIds::vary, "-nan"); },
+          [] (auto& p) { EXPECT_EQ (test::raw (p, ParamIds::density), 0.5f); EXPECT_EQ (test::rawIndex (p, ParamIds::key), 0); EXPECT_EQ (test::raw (p, ParamIds::vary), 0.0f); } },
         { "infinite parameter values take the defaults",
-          [] (auto& x) { setParamChild (x, "slide", "inf"); setParamChild (x, "bars", "-inf"); },
-          [] (auto& p) { EXPECT_EQ (test::raw (p, "slide"), 0.25f); EXPECT_EQ (test::rawIndex (p, "bars"), 1); } },
+          [] (auto& x) { setParamChild (x, ParamIds::slide, "inf"); setParamChild (x, ParamIds::bars, "-inf"); },
+          [] (auto& p) { EXPECT_EQ (test::raw (p, ParamIds::slide), 0.25f); EXPECT_EQ (test::rawIndex (p, ParamIds::bars), 1); } },
         { "absurd parameter values are clamped",
-          [] (auto& x) { setParamChild (x, "length", "1e30"); setParamChild (x, "scale", "-99999999999"); setParamChild (x, "octaveRange", "3.4e38"); setParamChild (x, "swing", "1e300"); setParamChild (x, "density", "-1e300"); },
-          [] (auto& p) { EXPECT_EQ (test::raw (p, "length"), 1.0f); EXPECT_EQ (test::rawIndex (p, "scale"), 0); EXPECT_EQ (test::rawIndex (p, "octaveRange"), 2);
-                         EXPECT_EQ (test::raw (p, "swing"), 1.0f); EXPECT_EQ (test::raw (p, "density"), 0.0f); } },
+          [] (auto& x) { setParamChild (x, ParamIds::length, "1e30"); setParamChild (x, ParamIds::scale, "-99999999999"); setParamChild (x, ParamIds::octaveRange, "3.4e38"); setParamChild (x, ParamIds::swing, "1e300"); setParamChild (x, ParamIds::density, "-1e300"); },
+          [] (auto& p) { EXPECT_EQ (test::raw (p, ParamIds::length), 1.0f); EXPECT_EQ (test::rawIndex (p, ParamIds::scale), 0); EXPECT_EQ (test::rawIndex (p, ParamIds::octaveRange), 2);
+                         EXPECT_EQ (test::raw (p, ParamIds::swing), 1.0f); EXPECT_EQ (test::raw (p, ParamIds::density), 0.0f); } },
         { "huge seed",
           [] (auto& x) { x.setAttribute ("zaboSeed", "99999999999"); },
           [] (auto& p) { EXPECT_EQ (p.getSeed(), 1); } },
@@ -328,10 +328,10 @@ TEST (StateChunk, DamagedValuesBecomeDefaultsOrAreClamped)
           [] (auto& p) { EXPECT_EQ (p.getPanelScale(), 0.75f); } },
         { "octave beyond 64 bits",
           [] (auto& x) { x.setAttribute ("zaboOctaveMidi", "99999999999999999999999"); },
-          [] (auto& p) { EXPECT_EQ (test::rawIndex (p, "baseOctave"), 3); } },
+          [] (auto& p) { EXPECT_EQ (test::rawIndex (p, ParamIds::baseOctave), 3); } },
         { "octave far below",
           [] (auto& x) { x.setAttribute ("zaboOctaveMidi", "-9223372036854775808"); },
-          [] (auto& p) { EXPECT_EQ (test::rawIndex (p, "baseOctave"), 0); } },
+          [] (auto& p) { EXPECT_EQ (test::rawIndex (p, ParamIds::baseOctave), 0); } },
         { "pins that do not parse",
           [] (auto& x) { x.setAttribute ("zaboPins", "4:40,,"); },
           [] (auto& p) { EXPECT_TRUE (p.getPins().empty()); } },
@@ -363,7 +363,7 @@ TEST (StateChunk, MissingKeysTakeTheirDefaults)
     test::restore (p, editedChunk ([] (juce::XmlElement& xml)
     {
         xml.removeAllAttributes();
-        setParamChild (xml, "baseOctave", "1");
+        setParamChild (xml, ParamIds::baseOctave, "1");
     }));
 
     EXPECT_EQ (p.getSeed(), 1);
@@ -372,12 +372,12 @@ TEST (StateChunk, MissingKeysTakeTheirDefaults)
     EXPECT_EQ (p.getPanelScale(), 1.0f);
     EXPECT_TRUE (p.getPins().empty());
     EXPECT_FALSE (p.hasMidiSource());
-    EXPECT_EQ (test::rawIndex (p, "genre"), 0);                 // the PARAM child's value stands
-    EXPECT_EQ (test::rawIndex (p, "baseOctave"), 2);            // read one octave higher
+    EXPECT_EQ (test::rawIndex (p, ParamIds::genre), 0);                 // the PARAM child's value stands
+    EXPECT_EQ (test::rawIndex (p, ParamIds::baseOctave), 2);            // read one octave higher
    #if ZABO_STANDALONE_BUILD
     EXPECT_FALSE (p.areDrumsEnabled());
     EXPECT_TRUE (p.isFollowingProject());
-    EXPECT_EQ (test::rawIndex (p, "dragOctave"), 3);            // the child's value stands
+    EXPECT_EQ (test::rawIndex (p, ParamIds::dragOctave), 3);            // the child's value stands
    #endif
 }
 
@@ -392,9 +392,9 @@ TEST (StateChunk, AChunkWithoutTheOctaveKeyReadsTheOctaveOneHigher)
         test::restore (p, editedChunk ([&] (juce::XmlElement& xml)
         {
             xml.removeAttribute ("zaboOctaveMidi");
-            setParamChild (xml, "baseOctave", juce::String (c.stored));
+            setParamChild (xml, ParamIds::baseOctave, juce::String (c.stored));
         }));
-        EXPECT_EQ (test::rawIndex (p, "baseOctave"), c.restored) << c.stored;
+        EXPECT_EQ (test::rawIndex (p, ParamIds::baseOctave), c.restored) << c.stored;
     }
 }
 
@@ -412,16 +412,16 @@ TEST (StateChunk, StoredOctaves)
         test::restore (p, editedChunk ([&] (juce::XmlElement& xml)
         {
             xml.setAttribute ("zaboOctaveMidi", c.stored);
-            setParamChild (xml, "baseOctave", "3");
+            setParamChild (xml, ParamIds::baseOctave, "3");
            #if ZABO_STANDALONE_BUILD
             xml.setAttribute ("zaboDragOctaveMidi", c.stored);
-            setParamChild (xml, "dragOctave", "3");
+            setParamChild (xml, ParamIds::dragOctave, "3");
            #endif
         }));
 
-        EXPECT_EQ (test::rawIndex (p, "baseOctave"), c.index) << c.stored;
+        EXPECT_EQ (test::rawIndex (p, ParamIds::baseOctave), c.index) << c.stored;
        #if ZABO_STANDALONE_BUILD
-        EXPECT_EQ (test::rawIndex (p, "dragOctave"), c.index) << c.stored;
+        EXPECT_EQ (test::rawIndex (p, ParamIds::dragOctave), c.index) << c.stored;
        #endif
     }
 
@@ -447,26 +447,26 @@ TEST (StateChunk, StoredGenre)
         ZaboAudioProcessor p;
         test::restore (p, editedChunk ([&] (juce::XmlElement& xml)
         {
-            setParamChild (xml, "genre", juce::String (c.param));
+            setParamChild (xml, ParamIds::genre, juce::String (c.param));
 
             if (c.stored == nullptr)
                 xml.removeAttribute ("zaboGenre");
             else
                 xml.setAttribute ("zaboGenre", c.stored);
         }));
-        EXPECT_EQ (test::rawIndex (p, "genre"), c.expected) << c.name;
+        EXPECT_EQ (test::rawIndex (p, ParamIds::genre), c.expected) << c.name;
     }
 }
 
 TEST (StateChunk, MissingParamsKeepTheirValuesAndAreWrittenAgain)
 {
     ZaboAudioProcessor p;
-    test::setPlain (p, "density", 0.9f);
-    test::setPlain (p, "swing", 0.0f);      // equal to the default: the framework would not write it
+    test::setPlain (p, ParamIds::density, 0.9f);
+    test::setPlain (p, ParamIds::swing, 0.0f);      // equal to the default: the framework would not write it
     test::settle();
 
-    // A chunk with no PARAM children at all, then one with only "key".
-    for (const auto& keep : { juce::StringArray(), juce::StringArray { "key" } })
+    // A chunk with no PARAM children at all, then one with only ParamIds::key.
+    for (const auto& keep : { juce::StringArray(), juce::StringArray { ParamIds::key } })
     {
         test::restore (p, editedChunk ([&] (juce::XmlElement& xml)
         {
@@ -479,7 +479,7 @@ TEST (StateChunk, MissingParamsKeepTheirValuesAndAreWrittenAgain)
             }
         }));
 
-        EXPECT_FLOAT_EQ (test::raw (p, "density"), 0.9f);
+        EXPECT_FLOAT_EQ (test::raw (p, ParamIds::density), 0.9f);
 
         auto xml = test::savedXml (p);
         EXPECT_EQ (xml->getNumChildElements(), parameterCount);
@@ -487,7 +487,7 @@ TEST (StateChunk, MissingParamsKeepTheirValuesAndAreWrittenAgain)
         for (auto* child : xml->getChildIterator())
             EXPECT_TRUE (child->hasAttribute ("value")) << child->getStringAttribute ("id");
 
-        EXPECT_FLOAT_EQ ((float) paramChild (*xml, "density")->getDoubleAttribute ("value"), 0.9f);
+        EXPECT_FLOAT_EQ ((float) paramChild (*xml, ParamIds::density)->getDoubleAttribute ("value"), 0.9f);
     }
 
     // What was written restores the same values into a fresh instance.
@@ -565,7 +565,7 @@ TEST (StateChunk, LongExponentsAndDuplicates)
         EXPECT_EQ (restoredFlag (f.text), f.on) << f.text;
 
     ZaboAudioProcessor source;
-    source.apvts.getParameter ("swing")->setValueNotifyingHost (0.6f);
+    source.apvts.getParameter (ParamIds::swing)->setValueNotifyingHost (0.6f);
     auto text = toText (*test::savedXml (source));
     const auto root = text.indexOf ("<ZABO");
     const auto rootEnd = text.indexOf (root, ">");
@@ -627,7 +627,7 @@ TEST (StateChunk, WrittenAsTheFrameworkWritesIt)
     tree.setProperty ("base64:binary", "not base64: the binary one above takes its place", nullptr);
 
     juce::ValueTree param ("PARAM");
-    param.setProperty ("id", "density", nullptr);
+    param.setProperty ("id", ParamIds::density, nullptr);
     param.setProperty ("value", 0.5f, nullptr);
     tree.appendChild (param, nullptr);
 
@@ -639,7 +639,7 @@ TEST (StateChunk, WrittenAsTheFrameworkWritesIt)
     for (const auto& t : { tree, juce::ValueTree ("ZABO"), juce::ValueTree ("ZABO").setProperty ("a", 1, nullptr) })
     {
         juce::MemoryBlock ours;
-        writeStateChunk (t, { "text" }, { "density" }, ZaboAudioProcessor::maxStateChunkBytes, ours);
+        writeStateChunk (t, { "text" }, { ParamIds::density }, ZaboAudioProcessor::maxStateChunkBytes, ours);
         EXPECT_EQ (ours, framework (t)) << t.toXmlString();
     }
 
