@@ -38,7 +38,7 @@ EDITOR_TEST (EditorActions, RollButtonDrawsANewLineAndTheHistoryWalksBackAndFort
     const auto secondSeed = p.getSeed();
     click (e.rollButton);
     const auto thirdSeed = p.getSeed();
-    EXPECT_EQ (p.getRollStore().history.size(), 3u);
+    EXPECT_EQ (p.getRollStore().getHistory().size(), 3u);
     EXPECT_GE (secondSeed, 1);
     EXPECT_LE (thirdSeed, 999999);
 
@@ -62,11 +62,11 @@ EDITOR_TEST (EditorActions, RollButtonDrawsANewLineAndTheHistoryWalksBackAndFort
 
     click (e.nextButton);
     EXPECT_EQ (p.getSeed(), secondSeed);
-    EXPECT_EQ (p.getRollStore().history.size(), 3u);
+    EXPECT_EQ (p.getRollStore().getHistory().size(), 3u);
 
     // Rolling after a step back drops the later entries.
     click (e.rollButton);
-    EXPECT_EQ (p.getRollStore().history.size(), 3u);
+    EXPECT_EQ (p.getRollStore().getHistory().size(), 3u);
     pumpMessages (50);
     EXPECT_FALSE (e.nextButton.isEnabled());
     EXPECT_TRUE (e.previousButton.isEnabled());
@@ -126,13 +126,13 @@ EDITOR_TEST (EditorActions, SaveTheRollPickItFromTheListAndRemoveIt)
     EXPECT_FALSE (e.saveButton.lit);
     click (e.saveButton);
     EXPECT_TRUE (e.saveButton.lit);
-    ASSERT_EQ (store.saved.size(), 1u);
+    ASSERT_EQ (store.getSaved().size(), 1u);
 
     click (e.rollButton);
     pumpMessages (50);
     EXPECT_FALSE (e.saveButton.lit);
     const auto rolledSeed = p.getSeed();
-    const auto historyBefore = store.history.size();
+    const auto historyBefore = store.getHistory().size();
 
     click (e.savedRollsButton);
     ASSERT_TRUE (e.rollBank->isVisible());
@@ -144,7 +144,7 @@ EDITOR_TEST (EditorActions, SaveTheRollPickItFromTheListAndRemoveIt)
     EXPECT_FALSE (e.rollBank->isVisible());
     EXPECT_EQ (p.getSeed(), savedSettings.seed);
     EXPECT_EQ (p.readSettings(), savedSettings);
-    EXPECT_EQ (store.history.size(), historyBefore + 1);
+    EXPECT_EQ (store.getHistory().size(), historyBefore + 1);
     pumpMessages (50);
     EXPECT_TRUE (e.saveButton.lit);
 
@@ -157,7 +157,7 @@ EDITOR_TEST (EditorActions, SaveTheRollPickItFromTheListAndRemoveIt)
     ASSERT_EQ (e.rollBank->getRowList().rows.size(), 1u);
     auto& row = *e.rollBank->getRowList().rows[0];
     clickAt (row, { (float) row.getWidth() - 20.0f, (float) row.getHeight() * 0.5f });
-    EXPECT_TRUE (store.saved.empty());
+    EXPECT_TRUE (store.getSaved().empty());
     EXPECT_TRUE (e.rollBank->getRowList().rows.empty());
 
     click (e.savedRollsButton);
