@@ -545,8 +545,11 @@ TEST_F (RollStoreFile, ALockFileThatIsNotOursIsNeverUsed)
     {
         SCOPED_TRACE (c.name);
         c.plant();
-        RollStore store;
-        EXPECT_FALSE (store.addSaved (rollWithSeed (42)));
+        {
+            // Closed before the lock file is mended (a store's last try would then write it).
+            RollStore store;
+            EXPECT_FALSE (store.addSaved (rollWithSeed (42)));
+        }
         EXPECT_EQ (file().loadFileAsString(), original);
         EXPECT_EQ (elsewhere.existsAsFile() ? elsewhere.loadFileAsString() : juce::String ("x"), "x");
         lockFile.deleteRecursively();

@@ -238,8 +238,8 @@ TEST_F (RollBankFixture, AnUnreadableRollsFileIsToldWhenTheListFirstShows)
 
         if (alert != nullptr)
         {
-            EXPECT_TRUE (alert->getMessage().contains (file.getFullPathName())) << alert->getMessage();
-            EXPECT_TRUE (alert->getMessage().contains ("kept")) << alert->getMessage();
+            EXPECT_TRUE (alert->getDescription().contains (file.getFullPathName())) << alert->getDescription();
+            EXPECT_TRUE (alert->getDescription().contains ("kept")) << alert->getDescription();
             alert->triggerButtonClick ("OK");
             ASSERT_TRUE (test::pumpUntil ([&] { return findAlert() == nullptr; }, 2000));
         }
