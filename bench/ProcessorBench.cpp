@@ -80,14 +80,20 @@ int main()
     std::printf ("constructor, no rolls file (20 runs):   median %9.1f us   min %9.1f   max %9.1f\n", empty.median, empty.min, empty.max);
 
     {
-        zabo::RollStore store;
+        std::vector<zabo::Roll> rolls;
         for (int i = 1; i <= zabo::RollStore::maxSaved; ++i)
         {
             zabo::Roll r;
             r.seed = i;
-            store.saved.push_back (r);
+            rolls.push_back (r);
         }
-        store.save();
+
+        const auto file = zabo::RollStore::getRollsFile();
+        file.getParentDirectory().createDirectory();
+        juce::MemoryOutputStream out;
+        zabo::RollStore::createDocument (rolls)->writeTo (out);
+        juce::String error;
+        zabo::RollStore::writeFileChecked (file, file.getSiblingFile ("rolls.xml.tmp"), out.getData(), out.getDataSize(), error);
     }
 
     const auto full = timeConstruction (20);

@@ -3,10 +3,23 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace zabo
 {
+
+static int openWithSystemCall (const char* path, int flags, mode_t mode)
+{
+    return ::open (path, flags, mode);
+}
+
+int (*openForWriting) (const char*, int, mode_t) = openWithSystemCall;
+
+bool isDiskFullError (int error) noexcept
+{
+    return error == ENOSPC || error == EDQUOT;
+}
 
 juce::String fileErrorText (int error)
 {

@@ -8,8 +8,18 @@
 
 #include <cstddef>
 
+#include <sys/types.h>
+
 namespace zabo
 {
+
+/** Creates or opens a file for writing: ::open, unless a test has put a stand-in here to act out
+    a disk that refuses new files. Used for every file the saved rolls write. */
+extern int (*openForWriting) (const char* path, int flags, mode_t mode);
+
+/** Whether an error number means that the disk (or the user's quota) has no room left, for
+    blocks or for new files. */
+bool isDiskFullError (int error) noexcept;
 
 /** The system's text for an error number, in lower case (for messages to the user). */
 juce::String fileErrorText (int error);

@@ -7,6 +7,7 @@
 #include "generator/Vocabulary.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -22,11 +23,23 @@ namespace
     /** Makes the folder and any missing parents. JUCE gives up on a parent that another program
         creates at the same moment (its mkdir then fails with "exists") and never makes the rest,
         so each level is tried again while the path still lacks a folder. */
-    void makeFolder (const juce::File& folder)
+    juce::String makeFolder (const juce::File& folder)
     {
+        juce::String error;
+
         for (int attempt = 0; attempt < 16 && ! folder.isDirectory(); ++attempt)
-            folder.createDirectory();
+            error = folder.createDirectory().getErrorMessage();
+
+        return error;   // the last failure's text, when there was one
     }
+
+    /** Whether an error text (fileErrorText, or the framework's) says the disk has no room. */
+    bool isDiskFullText (const juce::String& error)
+    {
+        return error.equalsIgnoreCase (fileErrorText (ENOSPC)) || error.equalsIgnoreCase (fileErrorText (EDQUOT));
+    }
+
+    const char* const diskFullText = "the disk is full (no room is left on it for new files)";
 
     // The lock that serialises every read-change-write of the rolls file across processes: a
     // lock file beside the rolls file, in the user's own folder.
@@ -37,6 +50,105 @@ namespace
     constexpr juce::uint32 busyRetryMs = 250;
     constexpr juce::uint32 busyTellMs = 5000;
     constexpr juce::uint32 failedRetryMs = 10000;
+
+    // The changes a store could not write before it closed: "rolls.xml.changes-" followed by the
+    // time of the write (15 digits, so the names sort by it), the process id and a count.
+    constexpr const char* changesPrefix = "rolls.xml.changes-";
+
+    // Files of changes taken in by one write; more wait for the next.
+    constexpr int maxChangeFilesPerWrite = 16;
+
+    // Temporary files written without the lock (another process may be writing one right now)
+    // are only removed once they are this old.
+    constexpr juce::int64 staleTemporaryMs = 10 * 60 * 1000;
+
+    bool isChangesFileName (const juce::String& name)
+    {
+        const auto prefixLength = (int) std::strlen (changesPrefix);
+        return name.startsWith (changesPrefix) && name.length() > prefixLength
+            && name.substring (prefixLength).containsOnly ("0123456789-");
+    }
+
+    /** Temporary files that writes killed midway left behind: the one written under the lock
+        ("rolls.xml.tmp"), the names of earlier versions ("rolls_temp*.xml"), and, once they are
+        old, the ones written without the lock (per process, and files of changes). */
+    juce::Array<juce::File> findLeftovers (const juce::File& rollsFile, const juce::File& target)
+    {
+        juce::Array<juce::File> found;
+        const auto now = juce::Time::getCurrentTime();
+        const auto name = target.getFileName();
+
+        auto isOld = [&now] (const juce::File& f)
+        {
+            return (now - f.getLastModificationTime()).inMilliseconds() > staleTemporaryMs;
+        };
+
+        juce::Array<juce::File> folders { rollsFile.getParentDirectory() };
+        folders.addIfNotAlreadyThere (target.getParentDirectory());
+
+        for (const auto& folder : folders)
+        {
+            for (const auto& f : folder.findChildFiles (juce::File::findFiles, false))
+            {
+                const auto n = f.getFileName();
+                const bool leftover = n.matchesWildcard ("rolls_temp*.xml", false)
+                                   || n == name + ".tmp" || n == rollsFile.getFileName() + ".tmp"
+                                   || ((n.startsWith (name + ".tmp-") || (n.startsWith (changesPrefix) && n.endsWith (".tmp")))
+                                        && isOld (f));
+
+                if (leftover && ! f.isSymbolicLink() && ! found.contains (f))
+                    found.add (f);
+            }
+        }
+
+        return found;
+    }
+
+    void writeRollAttributes (juce::XmlElement& e, const Roll& r)
+    {
+        e.setAttribute ("seed", r.seed);
+        e.setAttribute ("density", (double) r.density);
+        e.setAttribute ("length", (double) r.length);
+        e.setAttribute ("slide", (double) r.slide);
+        e.setAttribute ("swing", (double) r.swing);
+        e.setAttribute ("key", r.key);
+        e.setAttribute ("scale", r.scale);
+        e.setAttribute ("octave", r.octave);
+        e.setAttribute ("range", r.range);
+        e.setAttribute ("bars", r.bars);
+        e.setAttribute ("genre", r.genre);
+        e.setAttribute ("saved", (double) r.saved);
+    }
+
+    /** The XML of a file's bytes: UTF-8 text up to the first zero byte, checked before the XML
+        reader sees it (see isSafeXmlText); null with the reason when it cannot be read. */
+    std::unique_ptr<juce::XmlElement> parseCheckedXml (const void* data, size_t numBytes, int64_t maxBytes,
+                                                       juce::String& problem)
+    {
+        // The bytes are checked before they become a juce::String (see isValidUtf8).
+        const auto* bytes = static_cast<const char*> (data);
+        const auto* zero = bytes != nullptr ? static_cast<const char*> (std::memchr (bytes, 0, numBytes)) : nullptr;
+        const auto length = zero != nullptr ? (size_t) (zero - bytes) : numBytes;
+
+        if (bytes == nullptr || length > (size_t) maxBytes)
+        {
+            problem = "it is larger than any file ZABO writes";
+            return {};
+        }
+
+        if (! isValidUtf8 (bytes, length))
+        {
+            problem = "it is not UTF-8 text";
+            return {};
+        }
+
+        auto root = parseXmlSafely (juce::String::fromUTF8 (bytes, (int) length));
+
+        if (root == nullptr)
+            problem = "it is not a saved-rolls file";
+
+        return root;
+    }
 
     bool hasAttribute (const juce::XmlElement& e, const char* name)
     {
@@ -69,12 +181,16 @@ RollStore::RollStore()
 
 RollStore::~RollStore()
 {
-    // Only changes that waited for the lock: one that failed to write has been told already.
-    if (! pending.empty() && ! readOnly && busySince != 0)
-    {
-        lockWaitMs = juce::jmax (lockWaitMs, 1000);
-        flush (false);
-    }
+    if (pending.empty() || readOnly)
+        return;
+
+    // One more try, without waiting; what still waits is kept beside the list for the next store
+    // that holds the lock (nobody is left to tell of a failure).
+    if (flush (false) == Outcome::written || pending.empty())
+        return;
+
+    juce::String error;
+    writeChangesBeside (pending, error);
 }
 
 juce::File RollStore::getRollsFile()
@@ -96,12 +212,33 @@ RollStore::FileContents RollStore::readFile (const juce::File& file)
     contents.status = FileStatus::unreadable;
 
     // Over the cap, also when it grew past it while read, it is not read either.
+    const auto path = file.getFullPathName();
     std::vector<uint8_t> data;
 
-    if (! readRegularFile (file.getFullPathName().toRawUTF8(), (size_t) maxFileBytes, data))
-        return contents;
+    if (! readRegularFile (path.toRawUTF8(), (size_t) maxFileBytes, data))
+    {
+        // Why, for the user: it cannot be opened (no permission, not a regular file), or it is
+        // too large to be a file of ours.
+        int64_t size = 0;
+        const int fd = openRegularFile (path.toRawUTF8(), size);
 
-    return parseBytes (data.data(), data.size());
+        if (fd < 0)
+        {
+            contents.problem = errno == EINVAL ? juce::String ("it is not a regular file") : fileErrorText (errno);
+        }
+        else
+        {
+            ::close (fd);
+            contents.opened = true;
+            contents.problem = "it is larger than " + juce::String (maxFileBytes / (1024 * 1024)) + " MB";
+        }
+
+        return contents;
+    }
+
+    auto parsed = parseBytes (data.data(), data.size());
+    parsed.opened = true;
+    return parsed;
 }
 
 RollStore::FileContents RollStore::parseBytes (const void* data, size_t numBytes)
@@ -109,15 +246,7 @@ RollStore::FileContents RollStore::parseBytes (const void* data, size_t numBytes
     FileContents contents;
     contents.status = FileStatus::unreadable;
 
-    // The bytes are checked before they become a juce::String (see isValidUtf8).
-    const auto* bytes = static_cast<const char*> (data);
-    const auto* zero = bytes != nullptr ? static_cast<const char*> (std::memchr (bytes, 0, numBytes)) : nullptr;
-    const auto length = zero != nullptr ? (size_t) (zero - bytes) : numBytes;
-
-    if (bytes == nullptr || length > (size_t) maxFileBytes || ! isValidUtf8 (bytes, length))
-        return contents;
-
-    if (auto root = parseXmlSafely (juce::String::fromUTF8 (bytes, (int) length)))
+    if (auto root = parseCheckedXml (data, numBytes, maxFileBytes, contents.problem))
         return parseDocument (*root);
 
     return contents;
@@ -129,7 +258,10 @@ RollStore::FileContents RollStore::parseDocument (const juce::XmlElement& root)
     contents.status = FileStatus::unreadable;
 
     if (! root.hasTagName ("ZaboRolls"))
+    {
+        contents.problem = "it is not a saved-rolls file";
         return contents;
+    }
 
     const auto version = root.hasAttribute ("version") ? readLeadingInt64 (root.getStringAttribute ("version")) : 1;
 
@@ -180,23 +312,142 @@ std::unique_ptr<juce::XmlElement> RollStore::createDocument (const std::vector<R
     root->setAttribute ("version", 1);
 
     for (const auto& r : rolls)
+        writeRollAttributes (*root->createNewChildElement ("Roll"), r);
+
+    return root;
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> RollStore::createChangesDocument (const std::vector<Change>& changes)
+{
+    auto root = std::make_unique<juce::XmlElement> ("ZaboRollChanges");
+    root->setAttribute ("version", 1);
+
+    for (const auto& c : changes)
     {
-        auto* e = root->createNewChildElement ("Roll");
-        e->setAttribute ("seed", r.seed);
-        e->setAttribute ("density", (double) r.density);
-        e->setAttribute ("length", (double) r.length);
-        e->setAttribute ("slide", (double) r.slide);
-        e->setAttribute ("swing", (double) r.swing);
-        e->setAttribute ("key", r.key);
-        e->setAttribute ("scale", r.scale);
-        e->setAttribute ("octave", r.octave);
-        e->setAttribute ("range", r.range);
-        e->setAttribute ("bars", r.bars);
-        e->setAttribute ("genre", r.genre);
-        e->setAttribute ("saved", (double) r.saved);
+        auto* e = root->createNewChildElement (c.add ? "Add" : "Remove");
+        writeRollAttributes (*e, c.roll);
+        e->setAttribute ("at", (double) c.at);
     }
 
     return root;
+}
+
+bool RollStore::parseChanges (const void* data, size_t numBytes, std::vector<Change>& changes, bool& newer)
+{
+    newer = false;
+    juce::String problem;
+    const auto root = parseCheckedXml (data, numBytes, maxFileBytes, problem);
+
+    if (root == nullptr || ! root->hasTagName ("ZaboRollChanges"))
+        return false;
+
+    if (root->hasAttribute ("version") && readLeadingInt64 (root->getStringAttribute ("version")) > 1)
+    {
+        newer = true;
+        return false;
+    }
+
+    int count = 0;
+
+    for (auto* child : root->getChildIterator())
+    {
+        if (count >= maxChangesPerFile)
+            break;
+
+        const bool add = child->hasTagName ("Add");
+
+        if (! add && ! child->hasTagName ("Remove"))
+            continue;
+
+        const auto at = child->hasAttribute ("at") ? truncateToInt64 (readFiniteDouble (child->getStringAttribute ("at"), 0.0), 0) : 0;
+        changes.push_back ({ add, rollFromXml (*child), at });
+        ++count;
+    }
+
+    return true;
+}
+
+juce::Array<juce::File> RollStore::findChangesBeside()
+{
+    juce::Array<juce::File> found;
+
+    for (const auto& f : getRollsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false,
+                                                                              juce::String (changesPrefix) + "*"))
+        if (isChangesFileName (f.getFileName()) && ! f.isSymbolicLink())
+            found.add (f);
+
+    std::sort (found.begin(), found.end(), [] (const juce::File& a, const juce::File& b)
+               { return a.getFileName().compare (b.getFileName()) < 0; });
+    return found;
+}
+
+bool RollStore::writeChangesBeside (const std::vector<Change>& changes, juce::String& error)
+{
+    static std::atomic<int> written { 0 };
+    const auto folder = getRollsFile().getParentDirectory();
+    makeFolder (folder);
+
+    for (size_t first = 0; first < changes.size(); first += (size_t) maxChangesPerFile)
+    {
+        const auto end = std::min (changes.size(), first + (size_t) maxChangesPerFile);
+        const std::vector<Change> part (changes.begin() + (std::ptrdiff_t) first, changes.begin() + (std::ptrdiff_t) end);
+
+        const auto name = juce::String (changesPrefix)
+                        + juce::String (juce::jmax ((juce::int64) 0, juce::Time::currentTimeMillis())).paddedLeft ('0', 15)
+                        + "-" + juce::String ((int) ::getpid()) + "-" + juce::String (++written);
+        const auto target = folder.getChildFile (name);
+
+        juce::MemoryOutputStream out;
+        createChangesDocument (part)->writeTo (out);
+
+        if (! writeFileChecked (target, target.getSiblingFile (name + ".tmp"), out.getData(), out.getDataSize(), error))
+            return false;
+    }
+
+    return true;
+}
+
+bool RollStore::collectChangesBeside (std::vector<Change>& changes, juce::Array<juce::File>& taken,
+                                      juce::Array<juce::File>& damaged)
+{
+    for (const auto& f : findChangesBeside())
+    {
+        if (taken.size() + damaged.size() >= maxChangeFilesPerWrite)
+            return true;
+
+        std::vector<uint8_t> data;
+        std::vector<Change> read;
+        bool newer = false;
+
+        if (readRegularFile (f.getFullPathName().toRawUTF8(), (size_t) maxFileBytes, data)
+              && parseChanges (data.data(), data.size(), read, newer))
+        {
+            changes.insert (changes.end(), read.begin(), read.end());
+            taken.add (f);
+        }
+        else if (! newer)
+        {
+            damaged.add (f);    // a newer version's file is left for it
+        }
+    }
+
+    return false;
+}
+
+bool RollStore::showChangesBeside()
+{
+    std::vector<Change> changes;
+    juce::Array<juce::File> taken, damaged;
+    collectChangesBeside (changes, taken, damaged);
+
+    std::stable_sort (changes.begin(), changes.end(), [] (const Change& a, const Change& b) { return a.at < b.at; });
+
+    for (const auto& c : changes)
+        if (apply (saved, c, c.at))
+            memoryChanged = true;
+
+    return ! taken.isEmpty() || ! damaged.isEmpty();
 }
 
 //==============================================================================
@@ -204,13 +455,54 @@ void RollStore::load()
 {
     saved.clear();
     readOnly = false;
+    memoryChanged = false;
+    changesBesideWaiting = false;
+    startupNotice.clear();
 
-    auto contents = readFile (getRollsFile());
+    const auto file = getRollsFile();
+    auto contents = readFile (file);
 
     if (contents.status == FileStatus::newer)
+    {
         readOnly = true;
-    else if (contents.status == FileStatus::ok)
+        startupNotice = "The saved rolls file " + file.getFullPathName() + " was written by a newer version of ZABO, "
+                        "so its rolls are not shown here. The file is kept as it is; rolls you save now last only "
+                        "while ZABO runs.";
+        return;
+    }
+
+    if (contents.status == FileStatus::ok)
         saved = std::move (contents.rolls);
+
+    if (contents.status == FileStatus::unreadable)
+    {
+        startupNotice = "The saved rolls file " + file.getFullPathName() + " could not be read ("
+                      + contents.problem + "), so the list is empty. The file is kept: ";
+
+        if (contents.opened)
+            startupNotice << "before ZABO writes a new one, it sets it aside as "
+                          << file.getSiblingFile ("rolls.xml.bak").getNonexistentSibling().getFileName() << " beside it.";
+        else
+            startupNotice << "ZABO leaves it as it is, and keeps the rolls you save beside it until it can be read "
+                             "or is moved away.";
+    }
+
+    // Changes that closed stores left beside the list show at once; they and any leftover
+    // temporary file are taken care of now if the lock is free, else from the retries.
+    changesBesideWaiting = showChangesBeside();
+
+    if (changesBesideWaiting)
+    {
+        flush (false);
+    }
+    else if (! findLeftovers (file, resolveLinks (file)).isEmpty())
+    {
+        const UserFileLock lock (file.getSiblingFile (lockFileName), 0);
+
+        if (lock.isLocked())
+            for (const auto& stale : findLeftovers (file, resolveLinks (file)))
+                stale.deleteFile();
+    }
 }
 
 juce::File RollStore::resolveLinks (const juce::File& file)
@@ -227,7 +519,7 @@ bool RollStore::writeFileChecked (const juce::File& target, const juce::File& te
                                   const void* data, size_t numBytes, juce::String& error)
 {
     const auto tempPath = tempFile.getFullPathName();
-    const int fd = ::open (tempPath.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = openForWriting (tempPath.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
 
     if (fd < 0)
     {
@@ -277,7 +569,7 @@ bool RollStore::copyFileChecked (const juce::File& source, const juce::File& des
     }
 
     const auto destinationPath = destination.getFullPathName();
-    const int out = ::open (destinationPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int out = openForWriting (destinationPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 
     if (out < 0)
     {
@@ -329,6 +621,13 @@ juce::StringArray RollStore::takeMessages()
     return taken;
 }
 
+juce::String RollStore::takeStartupNotice()
+{
+    auto notice = startupNotice;
+    startupNotice.clear();
+    return notice;
+}
+
 bool RollStore::apply (std::vector<Roll>& list, const Change& c, juce::int64 now)
 {
     if (c.add)
@@ -356,14 +655,18 @@ RollStore::Outcome RollStore::flush (bool rewrite)
     if (readOnly)
     {
         pending.clear();
+        changesBesideWaiting = false;   // left for the newer version
         return Outcome::sessionOnly;
     }
 
     const auto file = getRollsFile();
     const auto folder = file.getParentDirectory();
-    makeFolder (folder);
+    const auto folderError = makeFolder (folder);
+    const auto lockFile = file.getSiblingFile (lockFileName);
 
-    const UserFileLock lock (file.getSiblingFile (lockFileName), lockWaitMs);
+    // Only tried, never waited for: the message thread must not stall while another program
+    // writes (or hangs with the lock held).
+    const UserFileLock lock (lockFile, 0);
     const auto lockState = lock.getState();
     const auto nowCounter = juce::Time::getMillisecondCounter();
 
@@ -377,7 +680,7 @@ RollStore::Outcome RollStore::flush (bool rewrite)
         {
             busyTold = true;
             tell ("Saved rolls could not be written yet: another program has kept "
-                  + file.getSiblingFile (lockFileName).getFullPathName()
+                  + lockFile.getFullPathName()
                   + " locked for a while. ZABO keeps your changes and keeps trying.");
         }
 
@@ -393,7 +696,8 @@ RollStore::Outcome RollStore::flush (bool rewrite)
         if (! failureTold)
         {
             failureTold = true;
-            tell ("Saved rolls could not be written to " + file.getFullPathName() + ": " + why
+            tell ("Saved rolls could not be written to " + file.getFullPathName() + ": "
+                  + (isDiskFullText (why) ? juce::String (diskFullText) : why)
                   + ". ZABO keeps your changes while it runs and tries again later.");
         }
 
@@ -402,11 +706,22 @@ RollStore::Outcome RollStore::flush (bool rewrite)
     };
 
     if (! folder.isDirectory())
-        return fail ("its folder " + folder.getFullPathName() + " could not be made");
+        return isDiskFullText (folderError) ? fail (folderError)
+                                            : fail ("its folder " + folder.getFullPathName() + " could not be made");
 
     if (lockState == UserFileLock::State::failed)
-        return fail ("the lock file " + file.getSiblingFile (lockFileName).getFullPathName()
+    {
+        // No room for the lock file is the disk's fault, not the lock file's.
+        if (isDiskFullError (lock.getError()))
+            return fail (fileErrorText (lock.getError()));
+
+        if (lock.getError() != 0)
+            return fail ("the lock file " + lockFile.getFullPathName() + " cannot be made ("
+                         + fileErrorText (lock.getError()) + ")");
+
+        return fail ("the lock file " + lockFile.getFullPathName()
                      + " cannot be used (it must be a file of your own)");
+    }
 
     // Without locks (a network folder mounted without them) the file is still written, through a
     // temporary file of this process's own.
@@ -415,11 +730,10 @@ RollStore::Outcome RollStore::flush (bool rewrite)
 
     if (locked)
     {
-        // Temporary files that a write killed midway left behind (this version's and the ones
-        // earlier versions named after the file) are removed while no other writer can be busy.
-        for (const auto& stale : target.getParentDirectory().findChildFiles (juce::File::findFiles, false, "rolls_temp*.xml"))
-            if (! stale.isSymbolicLink())
-                stale.deleteFile();
+        // Temporary files that a write killed midway left behind are removed while no other
+        // writer can be busy.
+        for (const auto& stale : findLeftovers (file, target))
+            stale.deleteFile();
     }
 
     const auto tempFile = target.getSiblingFile (target.getFileName()
@@ -433,24 +747,33 @@ RollStore::Outcome RollStore::flush (bool rewrite)
         // A newer version wrote the file since this one read it: leave it alone from now on.
         readOnly = true;
         pending.clear();
+        changesBesideWaiting = false;
         return Outcome::sessionOnly;
     }
+
+    // The changes that closed stores left beside the list go in with this store's own, all in
+    // the order they were made.
+    std::vector<Change> changes;
+    juce::Array<juce::File> taken, damaged;
+    const bool moreBeside = collectChangesBeside (changes, taken, damaged);
+    changes.insert (changes.end(), pending.begin(), pending.end());
+    std::stable_sort (changes.begin(), changes.end(), [] (const Change& a, const Change& b) { return a.at < b.at; });
 
     // The changes apply to what is on disk; when there is nothing readable there, to this
     // instance's own list (which holds them already), so no roll this instance knows of is lost.
     const bool fromDisk = onDisk.status == FileStatus::ok;
     auto list = fromDisk ? std::move (onDisk.rolls) : saved;
 
-    // The waiting additions are made again below, stamped with the time of this write.
+    // The additions are made again below, stamped with the time of this write.
     if (! fromDisk)
-        for (const auto& c : pending)
+        for (const auto& c : changes)
             if (c.add)
                 eraseEqual (list, c.roll);
 
     bool changed = rewrite || (! fromDisk && memoryChanged);
     const auto now = juce::Time::currentTimeMillis();   // taken under the lock: saved times stay in order
 
-    for (const auto& c : pending)
+    for (const auto& c : changes)
         changed = apply (list, c, now) || changed;
 
     if ((int) list.size() > maxSaved)
@@ -468,7 +791,8 @@ RollStore::Outcome RollStore::flush (bool rewrite)
         juce::String error;
 
         if (! copyFileChecked (file, setAside, error))
-            return fail ("the unreadable file could not be set aside (" + error + ")");
+            return isDiskFullText (error) ? fail (error)
+                                          : fail ("the unreadable file could not be set aside (" + error + ")");
     }
 
     if (changed)
@@ -484,12 +808,27 @@ RollStore::Outcome RollStore::flush (bool rewrite)
 
             return fail (error);
         }
+
+        startupNotice.clear();  // what it said of the file is over
     }
 
     if (setAside != juce::File())
         tell ("The saved rolls file " + file.getFullPathName() + " could not be read. It was set aside as "
               + setAside.getFullPathName() + " and a new one was written.");
 
+    // The file now holds what the files of changes held.
+    for (const auto& f : taken)
+        f.deleteFile();
+
+    for (const auto& f : damaged)
+    {
+        const auto kept = f.getSiblingFile (f.getFileName() + ".bak").getNonexistentSibling();
+
+        if (f.moveFileTo (kept))
+            tell ("A file of saved-roll changes could not be read. It was set aside as " + kept.getFullPathName() + ".");
+    }
+
+    changesBesideWaiting = moreBeside;
     saved = std::move (list);
     pending.clear();
     memoryChanged = false;
@@ -500,10 +839,10 @@ RollStore::Outcome RollStore::flush (bool rewrite)
 bool RollStore::change (bool add, const Roll& roll)
 {
     auto before = saved;
-    Change c { add, roll };
+    const Change c { add, roll, juce::Time::currentTimeMillis() };
 
     // The list shows the change at once, whatever becomes of the write.
-    if (apply (saved, c, juce::Time::currentTimeMillis()))
+    if (apply (saved, c, c.at))
         memoryChanged = true;
 
     if (! readOnly)
@@ -524,14 +863,14 @@ RollStore::Outcome RollStore::flushAndNotify (std::vector<Roll> before, bool rew
 
 bool RollStore::retryPendingChanges()
 {
-    if (pending.empty())
+    if (! hasPendingChanges())
         return true;
 
     if ((juce::int32) (juce::Time::getMillisecondCounter() - retryAt) < 0)
         return false;
 
-    const auto outcome = flushAndNotify (saved, false);
-    return outcome == Outcome::written || pending.empty();
+    flushAndNotify (saved, false);
+    return ! hasPendingChanges();
 }
 
 bool RollStore::save()

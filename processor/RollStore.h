@@ -10,6 +10,12 @@
 // in-memory list is what the file holds. A file this version cannot read is copied aside before
 // it is first replaced (and the user told where); a file written by a newer version is never
 // written. Where the file system keeps no locks, the file is written without one.
+//
+// The message thread only ever tries the lock, never waits for it: a change that finds it taken
+// waits in this list and is tried again from the editor's timer. A store that closes while its
+// changes still wait writes them beside the list, in a file of changes of its own
+// ("rolls.xml.changes-..."), without the lock; every store reads those files when it starts (its
+// list shows them at once) and the next one to hold the lock takes them into rolls.xml.
 
 #include "processor/Roll.h"
 
@@ -33,13 +39,15 @@ public:
     /** Loads the rolls file. */
     RollStore();
 
-    /** Makes a last, longer attempt at writing changes still waiting for the lock. */
+    /** Tries once more to write the changes still waiting; what still cannot be written is kept
+        beside the list for the next store (see above). Never waits for the lock. */
     ~RollStore();
 
     /** "rolls.xml" in Korvane/ZABO under the user's application-data folder. */
     static juce::File getRollsFile();
 
-    /** Replaces the saved list from the file (an unreadable file gives an empty list). */
+    /** Replaces the saved list from the file (an unreadable file gives an empty list) and the
+        changes waiting beside it, and takes those into the file when the lock is free. */
     void load();
 
     /** Rewrites the file from what it holds now (merged with this instance's list when it is
@@ -61,18 +69,26 @@ public:
 
     // A change that cannot be written (the lock held elsewhere, a full disk, a folder that cannot
     // be written) stays in this list and waits: it is written with the next change, or when
-    // retryPendingChanges finds its time has come. The message thread never waits longer than
-    // lockWaitMs for the lock.
+    // retryPendingChanges finds its time has come. The lock is only ever tried, never waited for.
 
-    /** Writes the waiting changes when their retry is due; the editor calls it from its timer.
-        Returns true when nothing waits any more. */
+    /** Writes the waiting changes (this store's, and those other stores left beside the list)
+        when their retry is due; the editor calls it from its timer. Returns true when nothing
+        waits any more. */
     bool retryPendingChanges();
 
-    bool hasPendingChanges() const noexcept     { return ! pending.empty(); }
+    bool hasPendingChanges() const noexcept     { return ! pending.empty() || changesBesideWaiting; }
 
     /** What the user should be told (a failed write and why, where an unreadable file was set
         aside), each once; taking them empties the list. */
     juce::StringArray takeMessages();
+
+    /** What the user should hear about the file as it was found at start (it could not be read,
+        or a newer version wrote it), once: empty after the first call, and once the file has been
+        set aside or rewritten. The saved-rolls list tells it when it is first shown. */
+    juce::String takeStartupNotice();
+
+    const std::vector<Roll>& getSaved() const noexcept     { return saved; }     // newest first
+    bool isReadOnly() const noexcept                        { return readOnly; }  // a newer file: never written
 
     /** Writes bytes to a file through a temporary file beside it (tempFile): every write, the
         flush and the sync are checked and the size verified before the rename, so a full disk
@@ -101,6 +117,8 @@ public:
     const Roll* goForward (const Roll& current);
     bool canGoBack() const noexcept       { return cursor > 0; }
     bool canGoForward() const noexcept    { return cursor >= 0 && cursor + 1 < (int) history.size(); }
+    const std::vector<Roll>& getHistory() const noexcept   { return history; }   // oldest first
+    int getCursor() const noexcept                          { return cursor; }    // -1 while empty
 
     //==============================================================================
     // The file format, as small pure functions.
@@ -117,6 +135,8 @@ public:
     {
         FileStatus status = FileStatus::missing;
         std::vector<Roll> rolls;
+        juce::String problem;       // why an unreadable file could not be read, for the user
+        bool opened = false;        // the file could be opened and read (so it can be copied aside)
     };
 
     static FileContents readFile (const juce::File& file);
@@ -129,21 +149,34 @@ public:
     static std::unique_ptr<juce::XmlElement> createDocument (const std::vector<Roll>& rolls);
 
     //==============================================================================
-    std::function<void()> onChange;     // after every change of the saved list
-    std::vector<Roll> saved;            // newest first, at most maxSaved
-    bool readOnly = false;              // the file is of a newer version: never written
-    std::vector<Roll> history;          // oldest first, at most maxHistory
-    int cursor = -1;                    // the current history entry; -1 while empty
-    int lockWaitMs = 100;               // the longest wait for the inter-process lock
-
-private:
-    enum class Outcome { written, waiting, failed, sessionOnly };
+    // The changes a store could not write before it closed, kept beside the list.
 
     struct Change
     {
         bool add = true;
         Roll roll;
+        juce::int64 at = 0;         // when it was made, in milliseconds since 1970
     };
+
+    /** Writes the changes to a new file of changes beside the rolls file, through a temporary
+        file and a rename (no lock needed: no two stores ever write the same name). */
+    static bool writeChangesBeside (const std::vector<Change>& changes, juce::String& error);
+
+    /** The files of changes waiting beside the rolls file, oldest first. */
+    static juce::Array<juce::File> findChangesBeside();
+
+    /** The changes in a file of changes; false when it cannot be read (newer tells one written
+        by a newer version, to be left alone). At most maxChangesPerFile are read. */
+    static bool parseChanges (const void* data, size_t numBytes, std::vector<Change>& changes, bool& newer);
+    static std::unique_ptr<juce::XmlElement> createChangesDocument (const std::vector<Change>& changes);
+
+    static constexpr int maxChangesPerFile = 4096;
+
+    //==============================================================================
+    std::function<void()> onChange;     // after every change of the saved list
+
+private:
+    enum class Outcome { written, waiting, failed, sessionOnly };
 
     /** Applies a change to this list at once, then writes every waiting change to the file. */
     bool change (bool add, const Roll& roll);
@@ -159,12 +192,29 @@ private:
     static bool apply (std::vector<Roll>& list, const Change& c, juce::int64 now);
     void tell (const juce::String& message);
 
+    /** Applies the changes kept beside the list to this list (at start, before they are taken
+        in); true when there are any. */
+    bool showChangesBeside();
+
+    /** Reads the files of changes beside the list, oldest first: appends their changes, the
+        files read, and the files that cannot be read (set aside once a write succeeds). True when
+        more files wait than one write takes in. */
+    static bool collectChangesBeside (std::vector<Change>& changes, juce::Array<juce::File>& taken,
+                                      juce::Array<juce::File>& damaged);
+
+    std::vector<Roll> saved;            // newest first, at most maxSaved
+    bool readOnly = false;              // the file is of a newer version: never written
+    std::vector<Roll> history;          // oldest first, at most maxHistory
+    int cursor = -1;                    // the current history entry; -1 while empty
+
     std::vector<Change> pending;
     juce::uint32 retryAt = 0;           // millisecond counter
     juce::uint32 busySince = 0;
     bool failureTold = false, busyTold = false;
     bool memoryChanged = false;         // this list holds changes the file has not had yet
+    bool changesBesideWaiting = false;  // files of changes beside the list wait to be taken in
     juce::StringArray messages;
+    juce::String startupNotice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RollStore)
 };

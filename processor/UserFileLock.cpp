@@ -1,5 +1,7 @@
 #include "UserFileLock.h"
 
+#include "processor/FileWriting.h"
+
 #include <cerrno>
 
 #include <fcntl.h>
@@ -18,11 +20,14 @@ int (*UserFileLock::setLockCall) (int, struct flock*) = setLockWithFcntl;
 
 UserFileLock::UserFileLock (const juce::File& lockFile, int timeoutMs)
 {
-    const int handle = ::open (lockFile.getFullPathName().toRawUTF8(),
-                               O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int handle = openForWriting (lockFile.getFullPathName().toRawUTF8(),
+                                       O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
 
     if (handle < 0)
+    {
+        error = errno;
         return;
+    }
 
     struct stat info {};
 

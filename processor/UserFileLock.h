@@ -24,12 +24,17 @@ public:
         failed          // the lock file cannot be opened, or is not this user's regular file
     };
 
-    /** Tries for up to timeoutMs to take the lock on lockFile (created with owner-only access). */
+    /** Tries for up to timeoutMs to take the lock on lockFile (created with owner-only access);
+        with 0 it tries once and never waits. */
     UserFileLock (const juce::File& lockFile, int timeoutMs);
     ~UserFileLock();
 
     bool isLocked() const noexcept { return state == State::locked; }
     State getState() const noexcept { return state; }
+
+    /** When failed: the error number of the open that failed (ENOSPC: no room for the lock
+        file), or 0 when the file opened but is not this user's regular file. */
+    int getError() const noexcept { return error; }
 
     /** The call that takes the lock (fcntl's F_SETLK); tests replace it to act out file systems
         that keep no locks. */
@@ -37,6 +42,7 @@ public:
 
 private:
     int fd = -1;
+    int error = 0;
     State state = State::failed;
 
     JUCE_DECLARE_NON_COPYABLE (UserFileLock)

@@ -4,6 +4,7 @@
 #include "processor/ParameterLayout.h"
 #include "ui/DrawStar.h"
 #include "ui/Fonts.h"
+#include "ui/InfoMessage.h"
 #include "ui/KRVLookAndFeel.h"
 
 namespace zabo
@@ -65,9 +66,9 @@ void RollBank::applyCloseButtonColours()
 
 void RollBank::rebuildRows()
 {
-    isEmpty = store->saved.empty();
+    isEmpty = store->getSaved().empty();
 
-    rowList->setRows (store->saved,
+    rowList->setRows (store->getSaved(),
                       [this] (const Roll& roll)
                       {
                           if (onPick != nullptr)
@@ -81,6 +82,18 @@ void RollBank::rebuildRows()
                           rollStore->removeSavedAt (index);
                       });
     repaint();
+}
+
+void RollBank::visibilityChanged()
+{
+    if (! isVisible())
+        return;
+
+    // Told once: the store hands it out a single time.
+    const auto notice = store->takeStartupNotice();
+
+    if (notice.isNotEmpty())
+        showInfoMessage (*this, notice);
 }
 
 void RollBank::resized()
@@ -127,7 +140,7 @@ void RollBank::paint (juce::Graphics& g)
     {
         g.setColour (juce::Colour (krv::Colours::cardValue).withAlpha ((juce::uint8) 178));
         g.setFont (krv::Fonts::semiBold (13.0f));
-        g.drawText (countText ((int) store->saved.size()), panelArea.getRight() - 160, panelArea.getY(), 110, 44,
+        g.drawText (countText ((int) store->getSaved().size()), panelArea.getRight() - 160, panelArea.getY(), 110, 44,
                     juce::Justification::centredRight, true);
     }
 

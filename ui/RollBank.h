@@ -92,6 +92,10 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    /** The first time the list shows, tells what the store found wrong with the rolls file at
+        start (unreadable, or a newer version's), in the program's message box. */
+    void visibilityChanged() override;
+
 private:
     RollStore* store;
     juce::Rectangle<int> panelArea;

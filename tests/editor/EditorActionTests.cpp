@@ -39,7 +39,7 @@ EDITOR_TEST (EditorActions, RollButtonDrawsANewLineAndTheHistoryWalksBackAndFort
     const auto secondSeed = p.getSeed();
     click (ui.rollButton);
     const auto thirdSeed = p.getSeed();
-    EXPECT_EQ (p.getRollStore().history.size(), 3u);
+    EXPECT_EQ (p.getRollStore().getHistory().size(), 3u);
     EXPECT_GE (secondSeed, 1);
     EXPECT_LE (thirdSeed, 999999);
 
@@ -63,11 +63,11 @@ EDITOR_TEST (EditorActions, RollButtonDrawsANewLineAndTheHistoryWalksBackAndFort
 
     click (ui.nextButton);
     EXPECT_EQ (p.getSeed(), secondSeed);
-    EXPECT_EQ (p.getRollStore().history.size(), 3u);
+    EXPECT_EQ (p.getRollStore().getHistory().size(), 3u);
 
     // Rolling after a step back drops the later entries.
     click (ui.rollButton);
-    EXPECT_EQ (p.getRollStore().history.size(), 3u);
+    EXPECT_EQ (p.getRollStore().getHistory().size(), 3u);
     pumpMessages (50);
     EXPECT_FALSE (ui.nextButton.isEnabled());
     EXPECT_TRUE (ui.previousButton.isEnabled());
@@ -129,13 +129,13 @@ EDITOR_TEST (EditorActions, SaveTheRollPickItFromTheListAndRemoveIt)
     EXPECT_FALSE (ui.saveButton.lit);
     click (ui.saveButton);
     EXPECT_TRUE (ui.saveButton.lit);
-    ASSERT_EQ (store.saved.size(), 1u);
+    ASSERT_EQ (store.getSaved().size(), 1u);
 
     click (ui.rollButton);
     pumpMessages (50);
     EXPECT_FALSE (ui.saveButton.lit);
     const auto rolledSeed = p.getSeed();
-    const auto historyBefore = store.history.size();
+    const auto historyBefore = store.getHistory().size();
 
     click (ui.savedRollsButton);
     ASSERT_TRUE (ui.rollBank->isVisible());
@@ -147,7 +147,7 @@ EDITOR_TEST (EditorActions, SaveTheRollPickItFromTheListAndRemoveIt)
     EXPECT_FALSE (ui.rollBank->isVisible());
     EXPECT_EQ (p.getSeed(), savedSettings.seed);
     EXPECT_EQ (p.readSettings(), savedSettings);
-    EXPECT_EQ (store.history.size(), historyBefore + 1);
+    EXPECT_EQ (store.getHistory().size(), historyBefore + 1);
     pumpMessages (50);
     EXPECT_TRUE (ui.saveButton.lit);
 
@@ -160,7 +160,7 @@ EDITOR_TEST (EditorActions, SaveTheRollPickItFromTheListAndRemoveIt)
     ASSERT_EQ (ui.rollBank->getRowList().rows.size(), 1u);
     auto& row = *ui.rollBank->getRowList().rows[0];
     clickAt (row, { (float) row.getWidth() - 20.0f, (float) row.getHeight() * 0.5f });
-    EXPECT_TRUE (store.saved.empty());
+    EXPECT_TRUE (store.getSaved().empty());
     EXPECT_TRUE (ui.rollBank->getRowList().rows.empty());
 
     click (ui.savedRollsButton);

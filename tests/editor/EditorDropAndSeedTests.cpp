@@ -216,17 +216,17 @@ EDITOR_TEST (EditorSeed, TypingASeedIntoTheCard)
         EXPECT_TRUE (e.hasKeyboardFocus (false));
     };
 
-    const auto historyBefore = p.getRollStore().history.size();
+    const auto historyBefore = p.getRollStore().getHistory().size();
     typeSeed ("4242", juce::KeyPress (juce::KeyPress::returnKey));
     EXPECT_EQ (p.getSeed(), 4242);
     EXPECT_EQ (p.getCurrentPattern().seed, 4242);
-    EXPECT_EQ (p.getRollStore().history.size(), historyBefore + 1);
+    EXPECT_EQ (p.getRollStore().getHistory().size(), historyBefore + 1);
     pumpMessages (50);
     EXPECT_EQ (ui.pianoRoll.getPattern().seed, 4242);
 
     // The same number again changes nothing and adds nothing.
     typeSeed ("4242", juce::KeyPress (juce::KeyPress::returnKey));
-    EXPECT_EQ (p.getRollStore().history.size(), historyBefore + 1);
+    EXPECT_EQ (p.getRollStore().getHistory().size(), historyBefore + 1);
 
     // Zeros give seed 1; more than six digits cannot be typed.
     typeSeed ("000000", juce::KeyPress (juce::KeyPress::returnKey));

@@ -112,9 +112,9 @@ TEST (Processor, ANewInstanceHasALineAndOneHistoryEntry)
     EXPECT_EQ (p.getPatternRing().preferredWriteSlot(), 2);
     EXPECT_EQ (p.getPatternRing().slot (1), expectedSlot (line));
 
-    ASSERT_EQ (p.getRollStore().history.size(), 1u);
-    EXPECT_EQ (p.getRollStore().cursor, 0);
-    EXPECT_EQ (p.getRollStore().history[0], p.readSettings());
+    ASSERT_EQ (p.getRollStore().getHistory().size(), 1u);
+    EXPECT_EQ (p.getRollStore().getCursor(), 0);
+    EXPECT_EQ (p.getRollStore().getHistory()[0], p.readSettings());
 
    #if ZABO_STANDALONE_BUILD
     EXPECT_GE (withEngine.engine.noteEvents.capacity(), 256u);
@@ -266,13 +266,13 @@ TEST (Processor, SetSeed)
         ZaboAudioProcessor p;
         p.setSeed (c.expected == 1 ? 2 : 1);     // a known seed different from the expected one
         test::settle();
-        const auto historySize = p.getRollStore().history.size();
+        const auto historySize = p.getRollStore().getHistory().size();
 
         p.setSeed (c.requested);
         EXPECT_EQ (p.getSeed(), c.expected) << c.requested;
         EXPECT_EQ (p.getCurrentPattern().seed, c.expected) << c.requested;
-        EXPECT_EQ (p.getRollStore().history.size(), historySize + 1) << c.requested;
-        EXPECT_EQ (p.getRollStore().history.back().seed, c.expected) << c.requested;
+        EXPECT_EQ (p.getRollStore().getHistory().size(), historySize + 1) << c.requested;
+        EXPECT_EQ (p.getRollStore().getHistory().back().seed, c.expected) << c.requested;
     }
 }
 
@@ -282,7 +282,7 @@ TEST (Processor, SetSeedWithTheCurrentSeedChangesNothing)
     p.setSeed (777);
     test::settle();
     ChangeCounter changes (p);
-    const auto history = p.getRollStore().history;
+    const auto history = p.getRollStore().getHistory();
     const auto index = p.getPatternRing().publishedSlot();
 
     p.setSeed (777);
@@ -290,7 +290,7 @@ TEST (Processor, SetSeedWithTheCurrentSeedChangesNothing)
 
     EXPECT_EQ (changes.count, 0);
     EXPECT_EQ (p.getPatternRing().publishedSlot(), index);
-    EXPECT_EQ (p.getRollStore().history, history);
+    EXPECT_EQ (p.getRollStore().getHistory(), history);
 }
 
 TEST (Processor, RollNewSeedStoresTheLineBeforeAndPushesTheNewOne)
@@ -303,9 +303,9 @@ TEST (Processor, RollNewSeedStoresTheLineBeforeAndPushesTheNewOne)
     const auto before = p.readSettings();
     p.rollNewSeed();
 
-    ASSERT_EQ (p.getRollStore().history.size(), 2u);
-    EXPECT_EQ (p.getRollStore().history[0], before);
-    EXPECT_EQ (p.getRollStore().history[1], p.readSettings());
+    ASSERT_EQ (p.getRollStore().getHistory().size(), 2u);
+    EXPECT_EQ (p.getRollStore().getHistory()[0], before);
+    EXPECT_EQ (p.getRollStore().getHistory()[1], p.readSettings());
     EXPECT_EQ (p.getCurrentPattern().seed, p.getSeed());
     EXPECT_GE (p.getSeed(), 1);
     EXPECT_LE (p.getSeed(), 999999);
@@ -316,7 +316,7 @@ TEST (Processor, ApplySettingsClampsAndLeavesVaryPinsAndHistory)
     ZaboAudioProcessor p;
     test::setPlain (p, ParamIds::vary, 0.4f);
     test::settle();
-    const auto history = p.getRollStore().history;
+    const auto history = p.getRollStore().getHistory();
 
     struct Case { Roll roll; Roll expected; };
 
@@ -342,7 +342,7 @@ TEST (Processor, ApplySettingsClampsAndLeavesVaryPinsAndHistory)
         EXPECT_EQ (p.readSettings(), c.expected);
         EXPECT_EQ (p.getCurrentParams(), p.readGeneratorParams());
         EXPECT_NEAR (p.getVary(), 0.4f, 1.0e-6f);
-        EXPECT_EQ (p.getRollStore().history, history);
+        EXPECT_EQ (p.getRollStore().getHistory(), history);
     }
 }
 

@@ -1,6 +1,7 @@
 // The saved rolls in "rolls.xml" (under the test's temporary HOME) and the roll history.
 
 #include "processor/RollStore.h"
+#include "processor/FileWriting.h"
 #include "processor/UserFileLock.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -74,7 +76,7 @@ TEST_F (RollStoreFile, LivesUnderTheApplicationDataFolder)
 TEST_F (RollStoreFile, SavesAndReloadsNewestFirst)
 {
     RollStore store;
-    EXPECT_TRUE (store.saved.empty());
+    EXPECT_TRUE (store.getSaved().empty());
 
     int changes = 0;
     store.onChange = [&] { ++changes; };
@@ -89,15 +91,15 @@ TEST_F (RollStoreFile, SavesAndReloadsNewestFirst)
     ASSERT_TRUE (store.addSaved (a));
     ASSERT_TRUE (store.addSaved (b));
     EXPECT_EQ (changes, 2);
-    ASSERT_EQ (store.saved.size(), 2u);
-    EXPECT_EQ (store.saved[0], b);
-    EXPECT_GE (store.saved[1].saved, before);
+    ASSERT_EQ (store.getSaved().size(), 2u);
+    EXPECT_EQ (store.getSaved()[0], b);
+    EXPECT_GE (store.getSaved()[1].saved, before);
 
     RollStore reloaded;
-    ASSERT_EQ (reloaded.saved.size(), 2u);
-    EXPECT_EQ (reloaded.saved[0], b);
-    EXPECT_EQ (reloaded.saved[1], a);
-    EXPECT_EQ (reloaded.saved[1].saved, store.saved[1].saved);
+    ASSERT_EQ (reloaded.getSaved().size(), 2u);
+    EXPECT_EQ (reloaded.getSaved()[0], b);
+    EXPECT_EQ (reloaded.getSaved()[1], a);
+    EXPECT_EQ (reloaded.getSaved()[1].saved, store.getSaved()[1].saved);
 
     auto root = juce::parseXML (file());
     ASSERT_NE (root, nullptr);
@@ -124,7 +126,7 @@ TEST_F (RollStoreFile, AddingAnEqualRollChangesNothing)
     same.saved = 12345;     // the saved time does not count
     EXPECT_TRUE (store.addSaved (same));
     EXPECT_EQ (changes, 0);
-    EXPECT_EQ (store.saved.size(), 1u);
+    EXPECT_EQ (store.getSaved().size(), 1u);
     EXPECT_EQ (file().getLastModificationTime().getYear(), 2000);
     EXPECT_EQ (file().loadFileAsString(), written);
 }
@@ -137,14 +139,14 @@ TEST_F (RollStoreFile, KeepsAtMost512NewestFirst)
     writeFile (rollsXml (inner));
 
     RollStore store;
-    ASSERT_EQ (store.saved.size(), 512u);
-    EXPECT_EQ (store.saved.front().seed, 1);
-    EXPECT_EQ (store.saved.back().seed, 512);
+    ASSERT_EQ (store.getSaved().size(), 512u);
+    EXPECT_EQ (store.getSaved().front().seed, 1);
+    EXPECT_EQ (store.getSaved().back().seed, 512);
 
     ASSERT_TRUE (store.addSaved (rollWithSeed (9999)));
-    ASSERT_EQ (store.saved.size(), 512u);
-    EXPECT_EQ (store.saved.front().seed, 9999);
-    EXPECT_EQ (store.saved.back().seed, 511);
+    ASSERT_EQ (store.getSaved().size(), 512u);
+    EXPECT_EQ (store.getSaved().front().seed, 9999);
+    EXPECT_EQ (store.getSaved().back().seed, 511);
     EXPECT_EQ (rollsOnDisk(), 512);
 }
 
@@ -165,7 +167,7 @@ TEST_F (RollStoreFile, RemovalsThatFindNothingDoNotWrite)
 
     EXPECT_TRUE (store.removeSavedAt (0));
     EXPECT_EQ (changes, 1);
-    EXPECT_TRUE (store.saved.empty());
+    EXPECT_TRUE (store.getSaved().empty());
     EXPECT_EQ (rollsOnDisk(), 0);
 }
 
@@ -190,14 +192,14 @@ TEST_F (RollStoreFile, TwoStoresSavingAlternatelyKeepEachOthersRolls)
 
     const std::vector<int> expected { 5, 4, 3, 1 };
     EXPECT_EQ (seeds (RollStore::readFile (file()).rolls), expected);
-    EXPECT_EQ (seeds (second.saved), expected);    // after its write, a store holds what is on disk
-    EXPECT_EQ (seeds (RollStore().saved), expected);
+    EXPECT_EQ (seeds (second.getSaved()), expected);    // after its write, a store holds what is on disk
+    EXPECT_EQ (seeds (RollStore().getSaved()), expected);
 
     // A row's index names that row's roll, wherever the other store has moved it on disk since.
-    ASSERT_EQ (seeds (first.saved), (std::vector<int> { 4, 3, 1 }));
+    ASSERT_EQ (seeds (first.getSaved()), (std::vector<int> { 4, 3, 1 }));
     ASSERT_TRUE (first.removeSavedAt (2));
     EXPECT_EQ (seeds (RollStore::readFile (file()).rolls), (std::vector<int> { 5, 4, 3 }));
-    EXPECT_EQ (seeds (first.saved), (std::vector<int> { 5, 4, 3 }));
+    EXPECT_EQ (seeds (first.getSaved()), (std::vector<int> { 5, 4, 3 }));
 }
 
 TEST_F (RollStoreFile, DamagedFiles)
@@ -238,8 +240,8 @@ TEST_F (RollStoreFile, DamagedFiles)
         const auto original = file().loadFileAsString();
 
         RollStore store;
-        EXPECT_EQ ((int) store.saved.size(), c.loaded);
-        EXPECT_EQ (store.readOnly, c.readOnly);
+        EXPECT_EQ ((int) store.getSaved().size(), c.loaded);
+        EXPECT_EQ (store.isReadOnly(), c.readOnly);
 
         int changes = 0;
         store.onChange = [&] { ++changes; };
@@ -298,7 +300,7 @@ TEST_F (RollStoreFile, AFileWrittenByANewerVersionMeanwhileIsLeftAlone)
     const auto newer = file().loadFileAsString();
 
     EXPECT_FALSE (store.addSaved (rollWithSeed (2)));
-    EXPECT_TRUE (store.readOnly);
+    EXPECT_TRUE (store.isReadOnly());
     EXPECT_EQ (file().loadFileAsString(), newer);
 }
 
@@ -331,14 +333,14 @@ TEST_F (RollStoreFile, AFolderInPlaceOfTheFile)
     // An empty folder is replaced by the file; one that holds anything is never removed.
     ASSERT_TRUE (file().createDirectory());
     RollStore emptyFolder;
-    EXPECT_TRUE (emptyFolder.saved.empty());
+    EXPECT_TRUE (emptyFolder.getSaved().empty());
     EXPECT_TRUE (emptyFolder.addSaved (rollWithSeed (7)));
     EXPECT_EQ (rollsOnDisk(), 1);
 
     SetUp();
     ASSERT_TRUE (file().getChildFile ("keep.txt").create());
     RollStore store;
-    EXPECT_TRUE (store.saved.empty());
+    EXPECT_TRUE (store.getSaved().empty());
     EXPECT_FALSE (store.addSaved (rollWithSeed (8)));
     EXPECT_FALSE (store.takeMessages().isEmpty());
     EXPECT_TRUE (file().getChildFile ("keep.txt").existsAsFile());
@@ -426,37 +428,37 @@ TEST_F (RollStoreFile, History)
     EXPECT_EQ (store.goBack (a), nullptr);
     EXPECT_EQ (store.goForward (a), nullptr);
     store.replaceCurrent (a);
-    EXPECT_TRUE (store.history.empty());
-    EXPECT_EQ (store.cursor, -1);
+    EXPECT_TRUE (store.getHistory().empty());
+    EXPECT_EQ (store.getCursor(), -1);
 
     store.pushHistory (a);
     EXPECT_FALSE (store.canGoBack());
     EXPECT_EQ (store.goBack (b), nullptr);
-    EXPECT_EQ (store.history[0], a);    // nothing changed
+    EXPECT_EQ (store.getHistory()[0], a);    // nothing changed
 
     store.pushHistory (b);
     store.pushHistory (c);
-    EXPECT_EQ (store.cursor, 2);
+    EXPECT_EQ (store.getCursor(), 2);
 
     auto cPrime = c;
     cPrime.density = 0.9f;
     const auto* back = store.goBack (cPrime);
     ASSERT_NE (back, nullptr);
     EXPECT_EQ (*back, b);
-    EXPECT_EQ (store.history[2], cPrime);
+    EXPECT_EQ (store.getHistory()[2], cPrime);
     EXPECT_TRUE (store.canGoForward());
 
     store.pushHistory (d);
-    ASSERT_EQ (store.history.size(), 3u);
-    EXPECT_EQ (store.history[0], a);
-    EXPECT_EQ (store.history[1], b);
-    EXPECT_EQ (store.history[2], d);
-    EXPECT_EQ (store.cursor, 2);
+    ASSERT_EQ (store.getHistory().size(), 3u);
+    EXPECT_EQ (store.getHistory()[0], a);
+    EXPECT_EQ (store.getHistory()[1], b);
+    EXPECT_EQ (store.getHistory()[2], d);
+    EXPECT_EQ (store.getCursor(), 2);
     EXPECT_FALSE (store.canGoForward());
 
     store.goBack (d);
     store.goBack (b);
-    EXPECT_EQ (store.cursor, 0);
+    EXPECT_EQ (store.getCursor(), 0);
     const auto* forward = store.goForward (a);
     ASSERT_NE (forward, nullptr);
     EXPECT_EQ (*forward, b);
@@ -465,10 +467,10 @@ TEST_F (RollStoreFile, History)
     for (int i = 1; i <= 70; ++i)
         longHistory.pushHistory (rollWithSeed (i));
 
-    ASSERT_EQ (longHistory.history.size(), 64u);
-    EXPECT_EQ (longHistory.cursor, 63);
-    EXPECT_EQ (longHistory.history.front().seed, 7);
-    EXPECT_EQ (longHistory.history.back().seed, 70);
+    ASSERT_EQ (longHistory.getHistory().size(), 64u);
+    EXPECT_EQ (longHistory.getCursor(), 63);
+    EXPECT_EQ (longHistory.getHistory().front().seed, 7);
+    EXPECT_EQ (longHistory.getHistory().back().seed, 70);
 }
 
 // Several programs saving at the same moment: each child process below adds its own rolls while
@@ -543,8 +545,11 @@ TEST_F (RollStoreFile, ALockFileThatIsNotOursIsNeverUsed)
     {
         SCOPED_TRACE (c.name);
         c.plant();
-        RollStore store;
-        EXPECT_FALSE (store.addSaved (rollWithSeed (42)));
+        {
+            // Closed before the lock file is mended (a store's last try would then write it).
+            RollStore store;
+            EXPECT_FALSE (store.addSaved (rollWithSeed (42)));
+        }
         EXPECT_EQ (file().loadFileAsString(), original);
         EXPECT_EQ (elsewhere.existsAsFile() ? elsewhere.loadFileAsString() : juce::String ("x"), "x");
         lockFile.deleteRecursively();
@@ -755,7 +760,7 @@ TEST_F (RollStoreFile, LeftoversLinksAndSetAsideFiles)
 
     {
         RollStore store;
-        ASSERT_EQ (store.saved.size(), 1u);
+        ASSERT_EQ (store.getSaved().size(), 1u);
         ASSERT_TRUE (store.addSaved (rollWithSeed (4)));
         EXPECT_TRUE (file().isSymbolicLink());
         EXPECT_EQ ((int) RollStore::readFile (target).rolls.size(), 2);
@@ -797,13 +802,13 @@ TEST_F (RollStoreFile, HostileFilesNeverReachTheReader)
         ASSERT_TRUE (file().replaceWithData (c.content, std::strlen (c.content)));
 
         RollStore store;
-        ASSERT_EQ ((int) store.saved.size(), c.loaded);
+        ASSERT_EQ ((int) store.getSaved().size(), c.loaded);
 
         if (c.loaded == 1)
         {
-            EXPECT_EQ (store.saved[0].seed, 3);
-            EXPECT_EQ (store.saved[0].density, 0.5f);
-            EXPECT_EQ (store.saved[0].saved, 0);
+            EXPECT_EQ (store.getSaved()[0].seed, 3);
+            EXPECT_EQ (store.getSaved()[0].density, 0.5f);
+            EXPECT_EQ (store.getSaved()[0].saved, 0);
         }
 
         EXPECT_TRUE (store.addSaved (rollWithSeed (777)));
@@ -815,8 +820,404 @@ TEST_F (RollStoreFile, HostileFilesNeverReachTheReader)
     folder().createDirectory();
     ASSERT_EQ (::mkfifo (file().getFullPathName().toRawUTF8(), 0600), 0);
     RollStore store;
-    EXPECT_TRUE (store.saved.empty());
+    EXPECT_TRUE (store.getSaved().empty());
     EXPECT_EQ (RollStore::readFile (file()).status, RollStore::FileStatus::unreadable);
     EXPECT_FALSE (store.addSaved (rollWithSeed (5)));
     EXPECT_TRUE (store.isSaved (rollWithSeed (5)));
+}
+
+//==============================================================================
+namespace
+{
+    /** Another process holding the rolls file's lock, until release() or the end of the scope. */
+    struct LockHeldElsewhere
+    {
+        LockHeldElsewhere()
+        {
+            RollStore::getRollsFile().getParentDirectory().createDirectory();
+            int ready[2], hold[2];
+
+            if (::pipe (ready) != 0 || ::pipe (hold) != 0)
+                return;
+
+            pid = ::fork();
+
+            if (pid == 0)
+            {
+                ::close (ready[0]);
+                ::close (hold[1]);
+                const zabo::UserFileLock lock (RollStore::getRollsFile().getSiblingFile ("rolls.xml.lock"), 1000);
+                char c = lock.isLocked() ? 1 : 0;
+                (void) ::write (ready[1], &c, 1);
+                (void) ::read (hold[0], &c, 1);     // until the parent closes its end
+                ::_exit (0);
+            }
+
+            ::close (ready[1]);
+            ::close (hold[0]);
+            releaseFd = hold[1];
+            char c = 0;
+            locked = pid > 0 && ::read (ready[0], &c, 1) == 1 && c == 1;
+            ::close (ready[0]);
+        }
+
+        ~LockHeldElsewhere() { release(); }
+
+        void release()
+        {
+            if (pid <= 0)
+                return;
+
+            ::close (releaseFd);
+            int status = 0;
+            ::waitpid (pid, &status, 0);
+            pid = -1;
+        }
+
+        bool locked = false;
+        pid_t pid = -1;
+        int releaseFd = -1;
+    };
+
+    std::vector<int> seedsOf (const std::vector<Roll>& rolls)
+    {
+        std::vector<int> seeds;
+        for (const auto& r : rolls)
+            seeds.push_back (r.seed);
+        return seeds;
+    }
+
+    juce::Array<juce::File> changeFiles()
+    {
+        return RollStore::getRollsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "rolls.xml.changes-*");
+    }
+
+    void retryUntilWritten (RollStore& store)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 5000;
+        while (! store.retryPendingChanges() && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (10);
+    }
+}
+
+// A store that closes while another program holds the lock loses nothing: its waiting changes
+// are kept beside the list, every store that starts shows them, and the next one that gets the
+// lock writes them into rolls.xml, in the order they were made.
+TEST_F (RollStoreFile, ChangesWaitingWhenAStoreClosesUnderAHeldLockSurvive)
+{
+    {
+        RollStore store;
+        ASSERT_TRUE (store.addSaved (rollWithSeed (1)));
+        ASSERT_TRUE (store.addSaved (rollWithSeed (2)));
+    }
+
+    const auto before = file().loadFileAsString();
+    LockHeldElsewhere other;
+    ASSERT_TRUE (other.locked);
+
+    {
+        RollStore closing;
+        EXPECT_FALSE (closing.addSaved (rollWithSeed (3)));
+        EXPECT_FALSE (closing.removeSaved (rollWithSeed (1)));
+        EXPECT_TRUE (closing.hasPendingChanges());
+    }
+
+    // Nothing was written under the other program's lock; the changes wait beside the list.
+    EXPECT_EQ (file().loadFileAsString(), before);
+    EXPECT_EQ (changeFiles().size(), 1);
+
+    // A store that starts now (in this process or another) shows them at once.
+    RollStore later;
+    EXPECT_EQ (seedsOf (later.getSaved()), (std::vector<int> { 3, 2 }));
+    EXPECT_TRUE (later.hasPendingChanges());
+
+    // It removes the roll the closed store saved, after that store saved it: the later change wins.
+    EXPECT_FALSE (later.removeSaved (rollWithSeed (3)));
+    EXPECT_FALSE (later.addSaved (rollWithSeed (4)));
+    EXPECT_EQ (seedsOf (later.getSaved()), (std::vector<int> { 4, 2 }));
+
+    other.release();
+    retryUntilWritten (later);
+
+    EXPECT_FALSE (later.hasPendingChanges());
+    EXPECT_EQ (seedsOf (RollStore::readFile (file()).rolls), (std::vector<int> { 4, 2 }));
+    EXPECT_EQ (seedsOf (later.getSaved()), (std::vector<int> { 4, 2 }));
+    EXPECT_TRUE (changeFiles().isEmpty());
+    EXPECT_TRUE (later.takeMessages().isEmpty());
+    EXPECT_EQ (seedsOf (RollStore().getSaved()), (std::vector<int> { 4, 2 }));
+}
+
+// The next store to start takes the changes in by itself when the lock is free, also over a
+// rolls.xml that is missing or unreadable (set aside first, as with any write).
+TEST_F (RollStoreFile, AStoreThatStartsTakesInTheChangesLeftBesideTheList)
+{
+    struct Case { const char* name; const char* content; std::vector<int> expected; };
+    const Case cases[] {
+        { "readable file",   "<ZaboRolls version=\"1\"><Roll seed=\"1\"/></ZaboRolls>", { 5, 1 } },
+        { "missing file",    nullptr,                                                  { 5 } },
+        { "unreadable file", "not a rolls file",                                       { 5 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SetUp();
+
+        if (c.content != nullptr)
+            writeFile (c.content);
+
+        {
+            LockHeldElsewhere other;
+            ASSERT_TRUE (other.locked);
+            RollStore closing;
+            EXPECT_FALSE (closing.addSaved (rollWithSeed (5)));
+        }
+
+        ASSERT_EQ (changeFiles().size(), 1);
+
+        RollStore next;
+        EXPECT_EQ (seedsOf (next.getSaved()), c.expected);
+        EXPECT_FALSE (next.hasPendingChanges());
+        EXPECT_TRUE (changeFiles().isEmpty());
+        EXPECT_EQ (seedsOf (RollStore::readFile (file()).rolls), c.expected);
+        EXPECT_EQ (backups().size(), std::strcmp (c.name, "unreadable file") == 0 ? 1 : 0);
+    }
+}
+
+// Files of changes are outside input too: one that cannot be read is set aside (and told) while
+// the others are taken in; one written by a newer version is left for it.
+TEST_F (RollStoreFile, FilesOfChangesThatCannotBeReadAreSetAside)
+{
+    folder().createDirectory();
+    const auto changesFile = [] (const char* suffix) { return folder().getChildFile (juce::String ("rolls.xml.changes-") + suffix); };
+
+    std::vector<RollStore::Change> adds { { true, rollWithSeed (7), 100 }, { true, rollWithSeed (8), 200 } };
+    juce::MemoryOutputStream good;
+    RollStore::createChangesDocument (adds)->writeTo (good);
+    ASSERT_TRUE (changesFile ("000000000000100-1-1").replaceWithData (good.getData(), good.getDataSize()));
+
+    ASSERT_TRUE (changesFile ("000000000000200-1-2").replaceWithText (juce::String::repeatedString ("<Add>", 100000)));
+    ASSERT_TRUE (changesFile ("000000000000300-1-3").replaceWithText ("<ZaboRollChanges version=\"2\"><Add seed=\"9\"/></ZaboRollChanges>"));
+    ASSERT_TRUE (changesFile ("000000000000400-1-4").replaceWithText ("<ZaboRollChanges version=\"1\"><Remove seed=\"7\" at=\"400\"/><Other seed=\"10\"/></ZaboRollChanges>"));
+
+    RollStore store;
+    EXPECT_EQ (seedsOf (store.getSaved()), (std::vector<int> { 8 }));
+    EXPECT_EQ (seedsOf (RollStore::readFile (file()).rolls), (std::vector<int> { 8 }));
+
+    juce::StringArray left;
+    for (const auto& f : folder().findChildFiles (juce::File::findFiles, false, "rolls.xml.changes-*"))
+        left.add (f.getFileName());
+    left.sort (false);
+    EXPECT_EQ (left, (juce::StringArray { "rolls.xml.changes-000000000000200-1-2.bak", "rolls.xml.changes-000000000000300-1-3" }));
+
+    const auto told = store.takeMessages();
+    ASSERT_EQ (told.size(), 1);
+    EXPECT_TRUE (told[0].contains ("rolls.xml.changes-000000000000200-1-2.bak")) << told[0];
+
+    // Written and read back: every field and the time of the change.
+    std::vector<RollStore::Change> read;
+    bool newer = true;
+    auto roll = rollWithSeed (123);
+    roll.genre = "ukgarage";
+    roll.density = 0.1f;
+    juce::MemoryOutputStream out;
+    RollStore::createChangesDocument ({ { false, roll, 1700000000123LL } })->writeTo (out);
+    ASSERT_TRUE (RollStore::parseChanges (out.getData(), out.getDataSize(), read, newer));
+    EXPECT_FALSE (newer);
+    ASSERT_EQ (read.size(), 1u);
+    EXPECT_FALSE (read[0].add);
+    EXPECT_EQ (read[0].roll, roll);
+    EXPECT_EQ (read[0].at, 1700000000123LL);
+}
+
+// The message thread only ever tries the lock: under a lock that another program keeps, saves,
+// removals and the timer's retries each return at once (waiting for it took 100 ms per try).
+TEST_F (RollStoreFile, UnderAHeldLockEveryTryReturnsAtOnce)
+{
+    LockHeldElsewhere other;
+    ASSERT_TRUE (other.locked);
+    RollStore store;
+
+    const auto start = juce::Time::getMillisecondCounter();
+    int tries = 0;
+
+    for (int i = 1; i <= 10; ++i, tries += 2)
+    {
+        EXPECT_FALSE (store.addSaved (rollWithSeed (i)));
+        EXPECT_FALSE (store.removeSaved (rollWithSeed (100 + i)));
+    }
+
+    const auto changesTook = juce::Time::getMillisecondCounter() - start;
+
+    // The timer's retries, each once it is due.
+    juce::uint32 retriesTook = 0;
+
+    for (int i = 0; i < 3; ++i, ++tries)
+    {
+        juce::Thread::sleep (260);
+        const auto retryStart = juce::Time::getMillisecondCounter();
+        EXPECT_FALSE (store.retryPendingChanges());
+        retriesTook += juce::Time::getMillisecondCounter() - retryStart;
+    }
+
+    // A generous bound: 23 tries that waited 100 ms each took 2.3 s.
+    EXPECT_LT (changesTook + retriesTook, 1000u) << tries << " tries";
+    EXPECT_EQ (store.getSaved().size(), 10u);
+}
+
+// What was wrong with the file at start is told once, naming the file and saying it is kept.
+TEST_F (RollStoreFile, AnUnreadableFileAtStartIsToldOnce)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> make;
+        const char* because;        // empty: nothing to tell
+        bool setAside;              // the message says where it goes before a new one is written
+    };
+
+    const auto bigRoll = "<ZaboRolls version=\"1\"><Roll seed=\"3\"/></ZaboRolls>" + juce::String::repeatedString (" ", 5 * 1024 * 1024);
+
+    std::vector<Case> cases {
+        { "missing",             [] {},                                                               "",  false },
+        { "readable",            [] { writeFile (rollsXml ("<Roll seed=\"3\"/>")); },                 "",  false },
+        { "invalid UTF-8",       [] { const char bytes[] = "<ZaboRolls version=\"1\"><Roll genre=\"\xc3\x28\"/></ZaboRolls>";
+                                      folder().createDirectory();
+                                      ASSERT_TRUE (file().replaceWithData (bytes, sizeof (bytes) - 1)); },
+                                 "not UTF-8", true },
+        { "not a rolls file",    [] { writeFile ("<Presets/>"); },                                    "not a saved-rolls file", true },
+        { "too large",           [&] { writeFile (bigRoll); },                                        "larger than 4 MB", true },
+        { "a FIFO",              [] { folder().createDirectory();
+                                      ASSERT_EQ (::mkfifo (file().getFullPathName().toRawUTF8(), 0600), 0); },
+                                 "not a regular file", false },
+        { "newer version",       [] { writeFile (rollsXml ("<Roll seed=\"3\"/>", "ZaboRolls", "2")); }, "newer version", false },
+    };
+
+    if (::geteuid() != 0)   // permissions do not hold the superuser back
+        cases.push_back ({ "no permission", [] { writeFile (rollsXml ("")); ::chmod (file().getFullPathName().toRawUTF8(), 0); },
+                           "permission denied", false });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SetUp();
+        c.make();
+
+        RollStore store;
+        const auto notice = store.takeStartupNotice();
+
+        if (*c.because == 0)
+        {
+            EXPECT_TRUE (notice.isEmpty()) << notice;
+            continue;
+        }
+
+        EXPECT_TRUE (notice.contains (file().getFullPathName())) << notice;
+        EXPECT_TRUE (notice.contains (c.because)) << notice;
+        EXPECT_TRUE (notice.contains ("kept")) << notice;
+        EXPECT_EQ (notice.contains ("rolls.xml.bak"), c.setAside) << notice;
+        EXPECT_TRUE (store.takeStartupNotice().isEmpty()) << "told once";
+        EXPECT_TRUE (store.takeMessages().isEmpty()) << "not before the list is shown";
+        ::chmod (file().getFullPathName().toRawUTF8(), 0600);
+    }
+
+    // Once the file has been set aside and rewritten there is nothing left to tell of it.
+    SetUp();
+    writeFile ("not a rolls file");
+    RollStore store;
+    ASSERT_TRUE (store.addSaved (rollWithSeed (4)));
+    EXPECT_TRUE (store.takeStartupNotice().isEmpty());
+}
+
+// With no room left for a new file (no inodes, or no blocks), the message blames the full disk,
+// whether the lock file or the temporary file could not be made; the file stays as it was.
+TEST_F (RollStoreFile, NoRoomForNewFilesIsToldAsAFullDisk)
+{
+    const auto original = zabo::openForWriting;
+
+    for (const bool lockFileExists : { false, true })
+    {
+        SCOPED_TRACE (lockFileExists ? "the temporary file" : "the lock file");
+        SetUp();
+        writeFile (rollsXml ("<Roll seed=\"3\"/>"));
+        const auto before = file().loadFileAsString();
+
+        if (lockFileExists)
+            ASSERT_TRUE (file().getSiblingFile ("rolls.xml.lock").create());
+
+        zabo::openForWriting = [] (const char* path, int flags, mode_t mode)
+        {
+            if ((flags & O_CREAT) != 0 && ::access (path, F_OK) != 0)
+            {
+                errno = ENOSPC;
+                return -1;
+            }
+
+            return ::open (path, flags, mode);
+        };
+
+        {
+            RollStore store;
+            EXPECT_FALSE (store.addSaved (rollWithSeed (4)));
+            EXPECT_TRUE (store.isSaved (rollWithSeed (4)));
+
+            const auto told = store.takeMessages();
+            ASSERT_EQ (told.size(), 1);
+            EXPECT_TRUE (told[0].contains ("disk is full")) << told[0];
+            EXPECT_FALSE (told[0].contains ("lock")) << told[0];
+        }
+
+        zabo::openForWriting = original;
+        EXPECT_EQ (file().loadFileAsString(), before);
+    }
+}
+
+// Temporary files that writes killed midway left behind are removed when a store starts with the
+// lock free: today's name, the older names, and (once they are old) the ones written without
+// the lock, which another program may be writing right now while they are young.
+TEST_F (RollStoreFile, LeftoverTemporaryFilesAreRemovedAtStart)
+{
+    writeFile (rollsXml ("<Roll seed=\"3\"/>"));
+    const auto before = file().loadFileAsString();
+    const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+
+    struct Leftover { const char* name; bool old; bool removed; };
+    const Leftover leftovers[] {
+        { "rolls.xml.tmp",                               false, true },
+        { "rolls_temp4f2a.xml",                          false, true },
+        { "rolls.xml.tmp-4242",                          true,  true },
+        { "rolls.xml.tmp-4243",                          false, false },
+        { "rolls.xml.changes-000000000000001-7-1.tmp",   true,  true },
+        { "rolls.xml.changes-000000000000001-7-2.tmp",   false, false },
+    };
+
+    auto plant = [&]
+    {
+        for (const auto& l : leftovers)
+        {
+            const auto f = folder().getChildFile (l.name);
+            ASSERT_TRUE (f.replaceWithText ("<Zabo"));
+
+            if (l.old)
+                f.setLastModificationTime (old);
+        }
+    };
+
+    {
+        // Under a lock held elsewhere nothing is touched.
+        plant();
+        LockHeldElsewhere other;
+        ASSERT_TRUE (other.locked);
+        RollStore store;
+
+        for (const auto& l : leftovers)
+            EXPECT_TRUE (folder().getChildFile (l.name).exists()) << l.name;
+    }
+
+    RollStore store;
+    EXPECT_EQ (store.getSaved().size(), 1u);
+    EXPECT_EQ (file().loadFileAsString(), before);
+
+    for (const auto& l : leftovers)
+        EXPECT_EQ (! folder().getChildFile (l.name).exists(), l.removed) << l.name;
 }

@@ -49,7 +49,7 @@ namespace
         explicit Snapshot (ZaboAudioProcessor& p)
             : seed (p.getSeed()), settings (p.readSettings()), vary (p.getVary()), pins (p.getPins()),
               source (MidiStyleModel::toStateText (p.getStyleModel())), dark (p.isDarkMode()), tooltips (p.areTooltipsEnabled()),
-              scale (p.getPanelScale()), history (p.getRollStore().history), line (p.getCurrentPattern()), ringIndex (p.getPatternRing().publishedSlot())
+              scale (p.getPanelScale()), history (p.getRollStore().getHistory()), line (p.getCurrentPattern()), ringIndex (p.getPatternRing().publishedSlot())
         {
         }
 
@@ -144,7 +144,7 @@ TEST (StateChunk, RoundTripReproducesTheInstance)
 
     ZaboAudioProcessor restored;
     test::settle();
-    const auto historySize = restored.getRollStore().history.size();
+    const auto historySize = restored.getRollStore().getHistory().size();
     test::restore (restored, block);
     test::settle();
 
@@ -156,8 +156,8 @@ TEST (StateChunk, RoundTripReproducesTheInstance)
     EXPECT_EQ (restored.areTooltipsEnabled(), false);
     EXPECT_EQ (restored.getPanelScale(), 1.25f);
     EXPECT_EQ (restored.getCurrentPattern(), original.getCurrentPattern());
-    EXPECT_EQ (restored.getRollStore().history.size(), historySize + 1);
-    EXPECT_EQ (restored.getRollStore().history.back(), restored.readSettings());
+    EXPECT_EQ (restored.getRollStore().getHistory().size(), historySize + 1);
+    EXPECT_EQ (restored.getRollStore().getHistory().back(), restored.readSettings());
 
    #if ZABO_STANDALONE_BUILD
     EXPECT_TRUE (restored.areDrumsEnabled());

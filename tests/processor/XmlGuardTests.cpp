@@ -207,7 +207,7 @@ TEST (XmlGuard, DeepRollsFilesAreNotReadAndShallowOnesAre)
     {
         writeRollsFile (shape.build ("ZaboRolls version=\"1\"", 280000));
         RollStore store;
-        EXPECT_TRUE (store.saved.empty()) << shape.name;
+        EXPECT_TRUE (store.getSaved().empty()) << shape.name;
     }
 
     // Comments, a DOCTYPE subset, CDATA and a few levels of unknown elements around the rolls.
@@ -215,7 +215,7 @@ TEST (XmlGuard, DeepRollsFilesAreNotReadAndShallowOnesAre)
                     "<ZaboRolls version=\"1\"><!--> <Roll seed=\"1\"/> -->" + roll
                     + "<![CDATA[<Roll seed=\"2\"/>]]><Extra><Extra><Roll seed=\"3\"/></Extra></Extra></ZaboRolls>");
     RollStore store;
-    ASSERT_EQ (store.saved.size(), 1u);
-    EXPECT_EQ (store.saved[0].seed, 4242);
+    ASSERT_EQ (store.getSaved().size(), 1u);
+    EXPECT_EQ (store.getSaved()[0].seed, 4242);
     RollStore::getRollsFile().deleteFile();
 }

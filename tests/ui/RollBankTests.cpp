@@ -200,6 +200,57 @@ TEST_F (RollBankFixture, AClickOutsideThePanelClosesOnThePanelItDoesNot)
     EXPECT_EQ (closes, 2);
 }
 
+// A rolls file that could not be read at start is told the first time the list shows, once,
+// naming the file; later showings and a fine file say nothing.
+TEST_F (RollBankFixture, AnUnreadableRollsFileIsToldWhenTheListFirstShows)
+{
+    const auto findAlert = []() -> juce::AlertWindow*
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+                return alert;
+
+        return nullptr;
+    };
+
+    const auto file = RollStore::getRollsFile();
+
+    for (const bool unreadable : { true, false })
+    {
+        SCOPED_TRACE (unreadable ? "unreadable" : "readable");
+        bank.reset();
+        store.reset();
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.replaceWithText (unreadable ? "not a rolls file" : "<ZaboRolls version=\"1\"/>"));
+
+        store = std::make_unique<RollStore>();
+        bank = std::make_unique<RollBank> (*store);
+        bank->setBounds (0, 0, 760, 672);
+        test::pumpMessages (20);
+        EXPECT_EQ (findAlert(), nullptr) << "nothing before the list shows";
+
+        bank->setVisible (true);
+        juce::AlertWindow* alert = nullptr;
+        const bool shown = test::pumpUntil ([&] { alert = findAlert(); return alert != nullptr; }, unreadable ? 2000 : 200);
+        EXPECT_EQ (shown, unreadable);
+
+        if (alert != nullptr)
+        {
+            EXPECT_TRUE (alert->getDescription().contains (file.getFullPathName())) << alert->getDescription();
+            EXPECT_TRUE (alert->getDescription().contains ("kept")) << alert->getDescription();
+            alert->triggerButtonClick ("OK");
+            ASSERT_TRUE (test::pumpUntil ([&] { return findAlert() == nullptr; }, 2000));
+        }
+
+        bank->setVisible (false);
+        bank->setVisible (true);
+        test::pumpMessages (50);
+        EXPECT_EQ (findAlert(), nullptr) << "told once";
+    }
+}
+
 TEST (DrawStar, FivePointsWithOnePointUpCentredInTheArea)
 {
     const auto star = makeStarPath ({ 10.0f, 20.0f, 16.0f, 33.0f });
