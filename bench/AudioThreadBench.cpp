@@ -2,6 +2,7 @@
 // computing, one core, 512-sample blocks at 44.1 kHz. The standalone build renders the preview
 // (bass and drums); the plug-in build writes the live MIDI of a four-bar line while the host plays.
 
+#include "processor/ParameterLayout.h"
 #include "processor/ZaboAudioProcessor.h"
 #include "ui/ZaboPlugin.h"
 

@@ -3,6 +3,7 @@
 // once with no saved rolls and once with a full rolls file (512 rolls).
 
 #include "processor/RollStore.h"
+#include "processor/ParameterLayout.h"
 #include "processor/ZaboAudioProcessor.h"
 #include "generator/Vocabulary.h"
 #include "ui/ZaboPlugin.h"

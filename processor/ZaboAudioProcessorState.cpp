@@ -5,6 +5,7 @@
 
 #include "generator/Vocabulary.h"
 #include "processor/InputSanitising.h"
+#include "processor/ParameterLayout.h"
 #include "processor/StateChunk.h"
 
 #include <cmath>

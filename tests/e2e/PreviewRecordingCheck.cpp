@@ -21,6 +21,7 @@
 //     start of a server period, so the bass cancels) holds a hit at every kick, clap and hat step.
 
 #include "processor/SoundCatalogue.h"
+#include "processor/ParameterLayout.h"
 #include "processor/ZaboAudioProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

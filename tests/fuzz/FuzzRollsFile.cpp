@@ -1,4 +1,5 @@
-// The saved rolls file: any bytes, read as the store reads "rolls.xml".
+// The saved rolls file: any bytes, read as the store reads "rolls.xml", and read again as a file
+// of changes that a closing store left beside it.
 
 #include "processor/RollStore.h"
 
@@ -18,6 +19,29 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
         if (again.rolls != contents.rolls)
             __builtin_trap();
+    }
+
+    // The same bytes as a file of changes: what is read writes back and reads again the same.
+    std::vector<zabo::RollStore::Change> changes;
+    bool newer = false;
+
+    if (zabo::RollStore::parseChanges (data, size, changes, newer))
+    {
+        if (changes.size() > (size_t) zabo::RollStore::maxChangesPerFile)
+            __builtin_trap();
+
+        juce::MemoryOutputStream out;
+        zabo::RollStore::createChangesDocument (changes)->writeTo (out);
+        std::vector<zabo::RollStore::Change> again;
+        bool againNewer = false;
+
+        if (! zabo::RollStore::parseChanges (out.getData(), out.getDataSize(), again, againNewer)
+            || again.size() != changes.size())
+            __builtin_trap();
+
+        for (size_t i = 0; i < changes.size(); ++i)
+            if (again[i].add != changes[i].add || again[i].at != changes[i].at || ! (again[i].roll == changes[i].roll))
+                __builtin_trap();
     }
 
     return 0;
