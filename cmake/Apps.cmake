@@ -27,7 +27,11 @@ target_link_libraries(ZABO_FX PRIVATE zabo_app_plugin zabo_juce)
 target_include_directories(ZABO_FX PRIVATE "${ZABO_JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
 target_compile_definitions(ZABO_FX PRIVATE JUCE_MODULE_AVAILABLE_juce_audio_plugin_client=1 JUCE_SHARED_CODE=0)
 target_compile_options(ZABO_FX PRIVATE -w)
-target_link_options(ZABO_FX PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+# Hidden visibility keeps our code and JUCE's inside; the version script also keeps in the weak
+# template instances of the standard library, which it marks visible whatever the preset.
+target_link_options(ZABO_FX PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL
+    "-Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/Vst3Exports.map")
+set_property(TARGET ZABO_FX APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/Vst3Exports.map")
 set_target_properties(ZABO_FX PROPERTIES
     PREFIX ""
     OUTPUT_NAME "ZABO FX"
