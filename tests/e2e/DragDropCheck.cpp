@@ -10,6 +10,7 @@
 // it has none); it exits 1 when the file or the state cannot be read.
 
 #include "processor/ZaboAudioProcessor.h"
+#include "SavedStandaloneState.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -65,25 +66,11 @@ int checkMidi (const juce::File& file)
 
 int printSource (const juce::File& settingsFile)
 {
-    auto xml = juce::XmlDocument::parse (settingsFile);
-
-    if (xml == nullptr)
-    {
-        std::printf ("cannot read the settings file %s\n", settingsFile.getFullPathName().toRawUTF8());
-        return 1;
-    }
-
-    juce::String base64;
-
-    for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
-        if (value->getStringAttribute ("name") == "filterState")
-            base64 = value->getStringAttribute ("val");
-
     juce::MemoryBlock chunk;
 
-    if (base64.isEmpty() || ! chunk.fromBase64Encoding (base64))
+    if (! readSavedStandaloneState (settingsFile, chunk))
     {
-        std::printf ("the settings file holds no saved state\n");
+        std::printf ("the settings file %s holds no saved state\n", settingsFile.getFullPathName().toRawUTF8());
         return 1;
     }
 

@@ -23,6 +23,7 @@
 #include "processor/SoundCatalogue.h"
 #include "processor/ParameterLayout.h"
 #include "processor/ZaboAudioProcessor.h"
+#include "SavedStandaloneState.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -77,20 +78,9 @@ namespace
     // The line the program showed: its saved state restored into a processor of this build.
     bool readLine (const juce::File& settingsFile, zabo::Pattern& line, bool& drumsSaved, float& drumLevel)
     {
-        auto xml = juce::XmlDocument::parse (settingsFile);
-
-        if (xml == nullptr)
-            return false;
-
-        juce::String base64;
-
-        for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
-            if (value->getStringAttribute ("name") == "filterState")
-                base64 = value->getStringAttribute ("val");
-
         juce::MemoryBlock chunk;
 
-        if (base64.isEmpty() || ! chunk.fromBase64Encoding (base64))
+        if (! readSavedStandaloneState (settingsFile, chunk))
             return false;
 
         zabo::ZaboAudioProcessor processor;

@@ -100,15 +100,6 @@ namespace
         return p;
     }
 
-    std::string describe (const GeneratorParams& p)
-    {
-        std::ostringstream s;
-        s << "seed " << p.seed << " density " << p.density << " key " << p.key << " scale " << p.scale
-          << " octaves " << p.octaves << " slide " << p.slide << " bars " << p.bars << " swing " << p.swing
-          << " length " << p.length << " baseNote " << p.baseNote;
-        return s.str();
-    }
-
     class GenreLines : public testing::TestWithParam<GenreRules> {};
 } // namespace
 
@@ -124,7 +115,7 @@ TEST_P (GenreLines, KeepTheRulesEveryWriterShares)
     for (int32_t run = 0; run < 2400; ++run)
     {
         const auto p = sweepSettings (genre.genre, run);
-        SCOPED_TRACE (describe (p));
+        SCOPED_TRACE (test::describe (p));
 
         const auto line = BasslineGenerator::generate (p);
         ASSERT_EQ (line, BasslineGenerator::generate (p));

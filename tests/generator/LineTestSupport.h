@@ -6,10 +6,22 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace zabo::test
 {
+
+/** The settings of a line, for the trace of a failing check. */
+inline std::string describe (const GeneratorParams& p)
+{
+    std::ostringstream s;
+    s << "seed " << p.seed << " density " << p.density << " key " << p.key << " scale " << p.scale
+      << " octaves " << p.octaves << " slide " << p.slide << " bars " << p.bars << " swing " << p.swing
+      << " length " << p.length << " baseNote " << p.baseNote;
+    return s.str();
+}
 
 /** A note's sixteenth step within the line; the swing delay is always below one step. */
 inline int32_t stepOf (const GeneratedNote& n) { return n.startTick / ticksPerStep; }

@@ -1,5 +1,6 @@
 #include "BasslineGenerator.h"
 #include "Vocabulary.h"
+#include "LineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +21,6 @@ namespace
 
     /** One bar of a written line: step within the bar -> pitch. */
     using Bar = std::map<int32_t, int32_t>;
-
-    std::string describe (const GeneratorParams& p)
-    {
-        std::ostringstream s;
-        s << "seed " << p.seed << " density " << p.density << " key " << p.key << " scale " << p.scale
-          << " octaves " << p.octaves << " slide " << p.slide << " bars " << p.bars << " swing " << p.swing
-          << " length " << p.length << " baseNote " << p.baseNote;
-        return s.str();
-    }
 
     GeneratorParams techHouse (int32_t seed, float density, int32_t bars)
     {
@@ -204,7 +196,7 @@ TEST (TechHouse, EveryLineKeepsTheWritersRules)
         p.length = amounts[(run / 9) % 3];
         p.swing = swings[(run / 5) % 4];
 
-        SCOPED_TRACE (describe (p));
+        SCOPED_TRACE (test::describe (p));
         const auto line = BasslineGenerator::generate (p);
         const auto& notes = line.notes;
         const int32_t root = p.baseNote + p.key;

@@ -1,0 +1,23 @@
+#pragma once
+
+// The processor state the standalone program stored in its settings file when it quit (JUCE's
+// standalone wrapper keeps it base64-encoded under "filterState"): what the end-to-end checks
+// restore into a processor of their own to see what the program held.
+
+#include <juce_core/juce_core.h>
+
+inline bool readSavedStandaloneState (const juce::File& settingsFile, juce::MemoryBlock& chunk)
+{
+    auto xml = juce::XmlDocument::parse (settingsFile);
+
+    if (xml == nullptr)
+        return false;
+
+    juce::String base64;
+
+    for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+        if (value->getStringAttribute ("name") == "filterState")
+            base64 = value->getStringAttribute ("val");
+
+    return base64.isNotEmpty() && chunk.fromBase64Encoding (base64);
+}
