@@ -138,26 +138,37 @@ static bool isOlderThanAnHour (juce::int64 modified, juce::int64 nowMillis)
     return (double) (nowMillis - modified) * 0.001 / 3600.0 > 1.0;
 }
 
+/** The entries of a folder whose names pass the test, read with readdir so that nothing is
+    followed or looked at beyond its name; empty when the folder cannot be opened. */
+static juce::Array<juce::File> entriesNamed (const juce::File& folder, bool (*nameMatches) (const juce::String&))
+{
+    juce::Array<juce::File> found;
+
+    if (auto* dir = ::opendir (folder.getFullPathName().toRawUTF8()))
+    {
+        while (auto* entry = ::readdir (dir))
+        {
+            const auto name = juce::String (juce::CharPointer_UTF8 (entry->d_name));
+
+            if (nameMatches (name))
+                found.add (folder.getChildFile (name));
+        }
+
+        ::closedir (dir);
+    }
+
+    return found;
+}
+
 int purgeOldDragFiles (const juce::File& folder, juce::int64 nowMillis)
 {
     if (! isPrivateFolder (folder))
         return 0;
 
-    auto* dir = ::opendir (folder.getFullPathName().toRawUTF8());
-
-    if (dir == nullptr)
-        return 0;
-
     juce::Array<juce::File> old;
 
-    while (auto* entry = ::readdir (dir))
+    for (const auto& file : entriesNamed (folder, isDragFileName))
     {
-        const auto name = juce::String (juce::CharPointer_UTF8 (entry->d_name));
-
-        if (! isDragFileName (name))
-            continue;
-
-        const auto file = folder.getChildFile (name);
         struct stat info {};
 
         if (! lstatPath (file, info) || ! S_ISREG (info.st_mode) || info.st_uid != ::getuid())
@@ -166,8 +177,6 @@ int purgeOldDragFiles (const juce::File& folder, juce::int64 nowMillis)
         if (isOlderThanAnHour (modifiedMillis (info), nowMillis))
             old.add (file);
     }
-
-    ::closedir (dir);
 
     int deleted = 0;
 
@@ -190,26 +199,9 @@ bool isFreshDragFolderName (const juce::String& folderName)
 
 int purgeStaleFreshDragFolders (const juce::File& temporaryFolder, juce::int64 nowMillis, const juce::File& inUse)
 {
-    auto* dir = ::opendir (temporaryFolder.getFullPathName().toRawUTF8());
-
-    if (dir == nullptr)
-        return 0;
-
-    juce::Array<juce::File> candidates;
-
-    while (auto* entry = ::readdir (dir))
-    {
-        const auto name = juce::String (juce::CharPointer_UTF8 (entry->d_name));
-
-        if (isFreshDragFolderName (name))
-            candidates.add (temporaryFolder.getChildFile (name));
-    }
-
-    ::closedir (dir);
-
     int removed = 0;
 
-    for (const auto& folder : candidates)
+    for (const auto& folder : entriesNamed (temporaryFolder, isFreshDragFolderName))
     {
         // lstat: a symlink of our naming is never followed; a folder of somebody else, or one
         // opened to others, is left alone (isPrivateFolder, checked again by the purge).
