@@ -657,34 +657,72 @@ TEST_F (RollStoreFile, WithoutLockSupportTheFileIsStillWritten)
     EXPECT_TRUE (folder().findChildFiles (juce::File::findFiles, false, "*.tmp*").isEmpty());
 }
 
+namespace
+{
+    /** Another process holding the rolls file's lock, until release() or the end of the scope. */
+    struct LockHeldElsewhere
+    {
+        LockHeldElsewhere()
+        {
+            RollStore::getRollsFile().getParentDirectory().createDirectory();
+            int ready[2], hold[2];
+
+            if (::pipe (ready) != 0 || ::pipe (hold) != 0)
+                return;
+
+            pid = ::fork();
+
+            if (pid == 0)
+            {
+                ::close (ready[0]);
+                ::close (hold[1]);
+                const zabo::UserFileLock lock (RollStore::getRollsFile().getSiblingFile ("rolls.xml.lock"), 1000);
+                char c = lock.isLocked() ? 1 : 0;
+                (void) ::write (ready[1], &c, 1);
+                (void) ::read (hold[0], &c, 1);     // until the parent closes its end
+                ::_exit (0);
+            }
+
+            ::close (ready[1]);
+            ::close (hold[0]);
+            releaseFd = hold[1];
+            char c = 0;
+            locked = pid > 0 && ::read (ready[0], &c, 1) == 1 && c == 1;
+            ::close (ready[0]);
+        }
+
+        ~LockHeldElsewhere() { release(); }
+
+        void release()
+        {
+            if (pid <= 0)
+                return;
+
+            ::close (releaseFd);
+            int status = 0;
+            ::waitpid (pid, &status, 0);
+            pid = -1;
+        }
+
+        bool locked = false;
+        pid_t pid = -1;
+        int releaseFd = -1;
+    };
+
+    void retryUntilWritten (RollStore& store)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 5000;
+        while (! store.retryPendingChanges() && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (10);
+    }
+}
+
 // Another program holding the lock never freezes the caller: the change shows at once, waits,
 // and is written once the lock is free.
 TEST_F (RollStoreFile, ALockHeldElsewhereDelaysTheWriteWithoutWaitingForIt)
 {
-    folder().createDirectory();
-    int ready[2], release[2];
-    ASSERT_EQ (::pipe (ready), 0);
-    ASSERT_EQ (::pipe (release), 0);
-
-    const auto pid = ::fork();
-    ASSERT_GE (pid, 0);
-
-    if (pid == 0)
-    {
-        ::close (ready[0]);
-        ::close (release[1]);
-        const zabo::UserFileLock lock (file().getSiblingFile ("rolls.xml.lock"), 1000);
-        char c = lock.isLocked() ? 1 : 0;
-        (void) ::write (ready[1], &c, 1);
-        (void) ::read (release[0], &c, 1);     // until the parent closes its end
-        ::_exit (0);
-    }
-
-    ::close (ready[1]);
-    ::close (release[0]);
-    char locked = 0;
-    ASSERT_EQ (::read (ready[0], &locked, 1), 1);
-    ASSERT_EQ (locked, 1);
+    LockHeldElsewhere other;
+    ASSERT_TRUE (other.locked);
 
     RollStore store;
     int changes = 0;
@@ -699,15 +737,9 @@ TEST_F (RollStoreFile, ALockHeldElsewhereDelaysTheWriteWithoutWaitingForIt)
     EXPECT_FALSE (store.retryPendingChanges());
     EXPECT_EQ (rollsOnDisk(), -1);
 
-    ::close (release[1]);
-    ::close (ready[0]);
-    int status = 0;
-    ::waitpid (pid, &status, 0);
+    other.release();
     const auto released = juce::Time::currentTimeMillis();
-
-    const auto end = juce::Time::getMillisecondCounter() + 5000;
-    while (! store.retryPendingChanges() && juce::Time::getMillisecondCounter() < end)
-        juce::Thread::sleep (10);
+    retryUntilWritten (store);
 
     EXPECT_FALSE (store.hasPendingChanges());
     EXPECT_EQ (rollsOnDisk(), 1);
@@ -829,56 +861,6 @@ TEST_F (RollStoreFile, HostileFilesNeverReachTheReader)
 //==============================================================================
 namespace
 {
-    /** Another process holding the rolls file's lock, until release() or the end of the scope. */
-    struct LockHeldElsewhere
-    {
-        LockHeldElsewhere()
-        {
-            RollStore::getRollsFile().getParentDirectory().createDirectory();
-            int ready[2], hold[2];
-
-            if (::pipe (ready) != 0 || ::pipe (hold) != 0)
-                return;
-
-            pid = ::fork();
-
-            if (pid == 0)
-            {
-                ::close (ready[0]);
-                ::close (hold[1]);
-                const zabo::UserFileLock lock (RollStore::getRollsFile().getSiblingFile ("rolls.xml.lock"), 1000);
-                char c = lock.isLocked() ? 1 : 0;
-                (void) ::write (ready[1], &c, 1);
-                (void) ::read (hold[0], &c, 1);     // until the parent closes its end
-                ::_exit (0);
-            }
-
-            ::close (ready[1]);
-            ::close (hold[0]);
-            releaseFd = hold[1];
-            char c = 0;
-            locked = pid > 0 && ::read (ready[0], &c, 1) == 1 && c == 1;
-            ::close (ready[0]);
-        }
-
-        ~LockHeldElsewhere() { release(); }
-
-        void release()
-        {
-            if (pid <= 0)
-                return;
-
-            ::close (releaseFd);
-            int status = 0;
-            ::waitpid (pid, &status, 0);
-            pid = -1;
-        }
-
-        bool locked = false;
-        pid_t pid = -1;
-        int releaseFd = -1;
-    };
-
     std::vector<int> seedsOf (const std::vector<Roll>& rolls)
     {
         std::vector<int> seeds;
@@ -892,12 +874,6 @@ namespace
         return RollStore::getRollsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "rolls.xml.changes-*");
     }
 
-    void retryUntilWritten (RollStore& store)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + 5000;
-        while (! store.retryPendingChanges() && juce::Time::getMillisecondCounter() < end)
-            juce::Thread::sleep (10);
-    }
 }
 
 // A store that closes while another program holds the lock loses nothing: its waiting changes
@@ -1143,7 +1119,9 @@ TEST_F (RollStoreFile, NoRoomForNewFilesIsToldAsAFullDisk)
         const auto before = file().loadFileAsString();
 
         if (lockFileExists)
+        {
             ASSERT_TRUE (file().getSiblingFile ("rolls.xml.lock").create());
+        }
 
         zabo::openForWriting = [] (const char* path, int flags, mode_t mode)
         {
