@@ -1,7 +1,7 @@
 #pragma once
 
-// The "DRAG MIDI OUT" area, and the start of the desktop's drag and drop of a file (shared with
-// the piano roll).
+// The "DRAG MIDI OUT" area: a card that drags the current line out as a MIDI file (the drag
+// itself is MidiDragGesture's, shared with the piano roll).
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,19 +11,6 @@
 
 namespace zabo
 {
-
-/** The file as a "file://" URI with its path percent-encoded (names hold spaces): what the X11
-    drag hands to the drop target in its uri-list. */
-juce::String makeFileUri (const juce::File&);
-
-/** Starts the desktop's drag of one existing file, from a mouse press on the source component
-    (the component under the mouse when none is given). Returns whether the drag started; when it
-    did not (an empty path, a missing file, or the desktop refused the drag), the callback is
-    dropped without being called. The callback runs on the message thread when the drag ends.
-    On X11 the source window offers Copy as its first action while the drag runs (see
-    X11DragActions.h), so that a target taking the proposed action takes a copy. */
-bool startExternalFileDrag (const juce::File& file, std::function<void()> onFinished,
-                            juce::Component* source = nullptr);
 
 class MidiDragArea : public juce::Component
 {

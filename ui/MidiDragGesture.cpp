@@ -1,10 +1,65 @@
 #include "MidiDragGesture.h"
 
-#include "ui/MidiDragArea.h"
-
 namespace zabo
 {
 
+juce::String makeFileUri (const juce::File& file)
+{
+    // RFC 3986: everything but the unreserved characters and the path separator is escaped,
+    // byte by byte of the UTF-8 form.
+    const auto path = file.getFullPathName();
+    juce::String uri ("file://");
+    juce::MemoryOutputStream escaped;
+
+    for (auto* p = path.toRawUTF8(); *p != 0; ++p)
+    {
+        const auto c = (unsigned char) *p;
+
+        if (juce::CharacterFunctions::isLetterOrDigit ((char) c) && c < 128)
+            escaped.writeByte ((char) c);
+        else if (c == '/' || c == '-' || c == '.' || c == '_' || c == '~')
+            escaped.writeByte ((char) c);
+        else
+            escaped << "%" << juce::String::toHexString ((int) c).paddedLeft ('0', 2).toUpperCase();
+    }
+
+    return uri + escaped.toString();
+}
+
+bool startExternalFileDrag (const juce::File& file, std::function<void()> onFinished, juce::Component* source)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return false;
+
+    // JUCE's X11 drag puts "file://" in front of a bare path without escaping it, so a name with
+    // spaces would reach the drop target as a broken URI; an entry that is already a URI is
+    // passed through unchanged.
+   #if JUCE_LINUX || JUCE_BSD
+    const auto entry = makeFileUri (file);
+   #else
+    const auto entry = file.getFullPathName();
+   #endif
+
+    // The window offers Copy alone while the drag runs, and its own list again when it ends.
+    const auto window = X11DragActions::offerCopyOnly (X11DragActions::peerForDrag (source));
+
+    auto finished = [window, onFinished = std::move (onFinished)]
+    {
+        X11DragActions::restore (window);
+
+        if (onFinished != nullptr)
+            onFinished();
+    };
+
+    if (juce::DragAndDropContainer::performExternalDragDropOfFiles (juce::StringArray (entry), false,
+                                                                    source, std::move (finished)))
+        return true;
+
+    X11DragActions::restore (window);
+    return false;
+}
+
+//==============================================================================
 MidiDragGesture::MidiDragGesture (juce::Component& ownerToUse)
     : owner (ownerToUse)
 {

@@ -2,7 +2,7 @@
 
 // The mouse gesture that drags the current line out of a component as a MIDI file, shared by the
 // "DRAG MIDI OUT" area and the piano roll: a press, then a move of 4 pixels (rounded), asks once
-// for the file and hands it to the desktop's drag and drop.
+// for the file and hands it to the desktop's drag and drop (startExternalFileDrag).
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,6 +12,19 @@
 
 namespace zabo
 {
+
+/** The file as a "file://" URI with its path percent-encoded (names hold spaces): what the X11
+    drag hands to the drop target in its uri-list. */
+juce::String makeFileUri (const juce::File&);
+
+/** Starts the desktop's drag of one existing file, from a mouse press on the source component
+    (the component under the mouse when none is given). Returns whether the drag started; when it
+    did not (an empty path, a missing file, or the desktop refused the drag), the callback is
+    dropped without being called. The callback runs on the message thread when the drag ends.
+    On X11 the source window offers Copy as its first action while the drag runs (see
+    X11DragActions.h), so that a target taking the proposed action takes a copy. */
+bool startExternalFileDrag (const juce::File& file, std::function<void()> onFinished,
+                            juce::Component* source = nullptr);
 
 class MidiDragGesture
 {

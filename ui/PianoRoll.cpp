@@ -2,7 +2,6 @@
 
 #include "ui/Fonts.h"
 #include "ui/KRVLookAndFeel.h"
-#include "ui/MidiDragArea.h"
 
 #include <algorithm>
 

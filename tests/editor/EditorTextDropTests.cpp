@@ -5,7 +5,7 @@
 
 #include "ui/DragFolder.h"
 #include "ui/DropText.h"
-#include "ui/MidiDragArea.h"
+#include "ui/MidiDragGesture.h"
 #include "ui/MidiFileWriter.h"
 
 namespace zabo::test

@@ -2,7 +2,7 @@
 // old files; the URI handed to the desktop's drag survives spaces.
 
 #include "ui/DragFolder.h"
-#include "ui/MidiDragArea.h"
+#include "ui/MidiDragGesture.h"
 #include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
