@@ -1,30 +1,61 @@
 #include "DragFolder.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace zabo
 {
 
-static bool lstatPath (const juce::File& path, struct stat& info)
+static bool isPrivateDirectory (const struct stat& info)
 {
-    return path.getFullPathName().isNotEmpty()
-        && ::lstat (path.getFullPathName().toRawUTF8(), &info) == 0;
+    return S_ISDIR (info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
+
+/** Opens the entry as a folder, never through a symlink in its place: everything done inside a
+    folder of ours goes through such a descriptor, so that swapping the path for a link to
+    somewhere else (possible wherever others may write to the temporary folder) changes nothing. */
+static int openFolderAt (int parent, const char* path)
+{
+    return ::openat (parent, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+int openPrivateFolder (const juce::File& folder)
+{
+    const auto path = folder.getFullPathName();
+
+    if (path.isEmpty())
+        return -1;
+
+    const int fd = openFolderAt (AT_FDCWD, path.toRawUTF8());
+    struct stat info {};
+
+    if (fd >= 0 && ::fstat (fd, &info) == 0 && isPrivateDirectory (info))
+        return fd;
+
+    if (fd >= 0)
+        ::close (fd);
+
+    return -1;
 }
 
 bool isPrivateFolder (const juce::File& folder)
 {
-    struct stat info {};
+    const int fd = openPrivateFolder (folder);
 
-    return lstatPath (folder, info)
-        && S_ISDIR (info.st_mode)
-        && info.st_uid == ::getuid()
-        && (info.st_mode & 077) == 0;
+    if (fd < 0)
+        return false;
+
+    ::close (fd);
+    return true;
 }
 
 juce::File chooseDragFolder (const juce::String& runtimeFolder, const juce::File& temporaryFolder)
@@ -55,19 +86,22 @@ bool prepareDragFolder (const juce::File& folder)
         return false;
 
     // mkdir never follows a symlink in the last component: an existing entry of any kind is left
-    // as it is and examined below.
+    // as it is and examined below, through a descriptor (so the access narrowed is the folder's).
     if (::mkdir (path.toRawUTF8(), 0700) != 0 && errno != EEXIST)
         return false;
 
+    const int fd = openFolderAt (AT_FDCWD, path.toRawUTF8());
+
+    if (fd < 0)
+        return false;
+
     struct stat info {};
+    const auto ours = ::fstat (fd, &info) == 0 && S_ISDIR (info.st_mode) && info.st_uid == ::getuid();
+    const auto narrowed = ours && ((info.st_mode & 077) == 0 || ::fchmod (fd, 0700) == 0);
+    const auto usable = narrowed && ::fstat (fd, &info) == 0 && isPrivateDirectory (info);
 
-    if (! lstatPath (folder, info) || ! S_ISDIR (info.st_mode) || info.st_uid != ::getuid())
-        return false;
-
-    if ((info.st_mode & 077) != 0 && ::chmod (path.toRawUTF8(), 0700) != 0)
-        return false;
-
-    return isPrivateFolder (folder);
+    ::close (fd);
+    return usable;
 }
 
 /** A new private folder "ZABO-<uid>-XXXXXX" inside the temporary folder, or an invalid File. */
@@ -138,52 +172,62 @@ static bool isOlderThanAnHour (juce::int64 modified, juce::int64 nowMillis)
     return (double) (nowMillis - modified) * 0.001 / 3600.0 > 1.0;
 }
 
-/** The entries of a folder whose names pass the test, read with readdir so that nothing is
-    followed or looked at beyond its name; empty when the folder cannot be opened. */
-static juce::Array<juce::File> entriesNamed (const juce::File& folder, bool (*nameMatches) (const juce::String&))
+/** The entries of the open folder whose names pass the test, each with what fstatat tells of the
+    entry itself (never of what a symlink points at). The descriptor stays the caller's. */
+static std::vector<std::pair<std::string, struct stat>> entriesNamed (int folder, bool (*nameMatches) (const juce::String&))
 {
-    juce::Array<juce::File> found;
+    std::vector<std::pair<std::string, struct stat>> found;
 
-    if (auto* dir = ::opendir (folder.getFullPathName().toRawUTF8()))
+    // fdopendir takes over the descriptor it is given: a copy, so the caller's stays open.
+    const int copy = ::fcntl (folder, F_DUPFD_CLOEXEC, 0);
+
+    if (copy < 0)
+        return found;
+
+    auto* dir = ::fdopendir (copy);
+
+    if (dir == nullptr)
     {
-        while (auto* entry = ::readdir (dir))
-        {
-            const auto name = juce::String (juce::CharPointer_UTF8 (entry->d_name));
-
-            if (nameMatches (name))
-                found.add (folder.getChildFile (name));
-        }
-
-        ::closedir (dir);
+        ::close (copy);
+        return found;
     }
 
+    while (auto* entry = ::readdir (dir))
+    {
+        struct stat info {};
+
+        if (nameMatches (juce::String (juce::CharPointer_UTF8 (entry->d_name)))
+            && ::fstatat (folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0)
+            found.emplace_back (entry->d_name, info);
+    }
+
+    ::closedir (dir);
     return found;
+}
+
+/** purgeOldDragFiles inside a folder already opened and checked. */
+static int purgeOldDragFilesIn (int folder, juce::int64 nowMillis)
+{
+    int deleted = 0;
+
+    // Names are read and examined first, then removed: unlinking while readdir runs may skip entries.
+    for (const auto& [name, info] : entriesNamed (folder, isDragFileName))
+        if (S_ISREG (info.st_mode) && info.st_uid == ::getuid() && isOlderThanAnHour (modifiedMillis (info), nowMillis)
+            && ::unlinkat (folder, name.c_str(), 0) == 0)
+            ++deleted;
+
+    return deleted;
 }
 
 int purgeOldDragFiles (const juce::File& folder, juce::int64 nowMillis)
 {
-    if (! isPrivateFolder (folder))
+    const int fd = openPrivateFolder (folder);
+
+    if (fd < 0)
         return 0;
 
-    juce::Array<juce::File> old;
-
-    for (const auto& file : entriesNamed (folder, isDragFileName))
-    {
-        struct stat info {};
-
-        if (! lstatPath (file, info) || ! S_ISREG (info.st_mode) || info.st_uid != ::getuid())
-            continue;
-
-        if (isOlderThanAnHour (modifiedMillis (info), nowMillis))
-            old.add (file);
-    }
-
-    int deleted = 0;
-
-    for (const auto& file : old)
-        if (::unlink (file.getFullPathName().toRawUTF8()) == 0)
-            ++deleted;
-
+    const auto deleted = purgeOldDragFilesIn (fd, nowMillis);
+    ::close (fd);
     return deleted;
 }
 
@@ -199,29 +243,56 @@ bool isFreshDragFolderName (const juce::String& folderName)
 
 int purgeStaleFreshDragFolders (const juce::File& temporaryFolder, juce::int64 nowMillis, const juce::File& inUse)
 {
+    // The temporary folder itself is taken as the user named it (it may be a link, as /tmp is on
+    // some systems); everything below it is reached through descriptors, never followed.
+    const auto temporaryPath = temporaryFolder.getFullPathName();
+    const int parent = temporaryPath.isNotEmpty()
+                           ? ::open (temporaryPath.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                           : -1;
+
+    if (parent < 0)
+        return 0;
+
     int removed = 0;
 
-    for (const auto& folder : entriesNamed (temporaryFolder, isFreshDragFolderName))
+    for (const auto& [name, entry] : entriesNamed (parent, isFreshDragFolderName))
     {
-        // lstat: a symlink of our naming is never followed; a folder of somebody else, or one
-        // opened to others, is left alone (isPrivateFolder, checked again by the purge).
-        struct stat info {};
-
-        if (! lstatPath (folder, info) || ! S_ISDIR (info.st_mode) || info.st_uid != ::getuid()
-            || (info.st_mode & 077) != 0)
+        // A symlink of our naming is never opened; a folder of somebody else, or one opened to
+        // others, is left alone.
+        if (! S_ISDIR (entry.st_mode))
             continue;
 
-        // The folder's own time changes with every file written into it: taken before the purge
-        // below changes it.
-        const auto idle = isOlderThanAnHour (modifiedMillis (info), nowMillis);
+        const int folder = openFolderAt (parent, name.c_str());
 
-        purgeOldDragFiles (folder, nowMillis);
+        if (folder < 0)
+            continue;
 
-        // rmdir removes only an empty folder, whatever appeared in it meanwhile.
-        if (idle && folder != inUse && ::rmdir (folder.getFullPathName().toRawUTF8()) == 0)
-            ++removed;
+        struct stat info {};
+
+        if (::fstat (folder, &info) == 0 && isPrivateDirectory (info))
+        {
+            // The folder's own time changes with every file written into it: taken before the
+            // purge below changes it.
+            const auto idle = isOlderThanAnHour (modifiedMillis (info), nowMillis);
+
+            purgeOldDragFilesIn (folder, nowMillis);
+
+            // Removed only while the entry is still the folder examined here (not one swapped into
+            // its place); rmdir removes only an empty folder, whatever appeared in it meanwhile,
+            // and never a symlink.
+            struct stat current {};
+
+            if (idle && temporaryFolder.getChildFile (juce::String (juce::CharPointer_UTF8 (name.c_str()))) != inUse
+                && ::fstatat (parent, name.c_str(), &current, AT_SYMLINK_NOFOLLOW) == 0
+                && current.st_dev == info.st_dev && current.st_ino == info.st_ino
+                && ::unlinkat (parent, name.c_str(), AT_REMOVEDIR) == 0)
+                ++removed;
+        }
+
+        ::close (folder);
     }
 
+    ::close (parent);
     return removed;
 }
 

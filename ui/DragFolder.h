@@ -7,6 +7,11 @@
 // user, else "ZABO-<uid>" in the temporary folder. The folder is created with owner-only access
 // and is used only while it is a real directory (not a symlink) owned by this user and closed to
 // everybody else; a folder that fails that test is never written to or cleaned.
+//
+// Where others may write to the temporary folder (a TMPDIR without the sticky bit), they can swap
+// a folder of ours for a symlink at any moment. So the test is made on an open descriptor of the
+// folder (opened without following a link), and every file inside is examined, written and removed
+// relative to that descriptor, never again by its path.
 
 #include <juce_core/juce_core.h>
 
@@ -21,8 +26,12 @@ juce::File getDragFolder();
     "ZABO-<uid>" inside the temporary folder. */
 juce::File chooseDragFolder (const juce::String& runtimeFolder, const juce::File& temporaryFolder);
 
-/** True when the path is a real directory (not a symlink) owned by this user, with no access
-    for group or others. */
+/** Opens the folder for work inside it (openat, unlinkat, renameat ...): a descriptor, which the
+    caller closes, when the path is a real directory (a symlink in its place is not followed) owned
+    by this user, with no access for group or others; else -1. */
+int openPrivateFolder (const juce::File& folder);
+
+/** True when openPrivateFolder accepts the folder. */
 bool isPrivateFolder (const juce::File& folder);
 
 /** Creates the folder with owner-only access when it is missing, and narrows the access of a
@@ -58,8 +67,9 @@ bool isFreshDragFolderName (const juce::String& folderName);
     was taken: in each folder of this user's naming that is a real directory (not a symlink), owned
     by this user and closed to others, the dragged files older than one hour are deleted
     (purgeOldDragFiles), and then the folder itself when it is empty and nothing changed in it for
-    an hour (so a folder another running instance still uses stays). The folder given as inUse
-    (this process's own) keeps its place. Returns the number of folders removed. */
+    an hour (so a folder another running instance still uses stays), provided the name still
+    holds the folder that was examined. The folder given as inUse (this process's own) keeps its
+    place. Returns the number of folders removed. */
 int purgeStaleFreshDragFolders (const juce::File& temporaryFolder, juce::int64 nowMillis, const juce::File& inUse);
 
 /** Cleans this user's drag folder and the fresh folders of earlier runs; the editor calls it once

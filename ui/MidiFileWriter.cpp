@@ -4,14 +4,15 @@
 #include "processor/FileWriting.h"
 #include "processor/HostTempo.h"
 #include "processor/SortAndTrimNotes.h"
+#include "ui/DragFolder.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cerrno>
-#include <cstdio>
 
 namespace zabo
 {
@@ -125,21 +126,30 @@ bool writeDragMidiFile (const Pattern& pattern, const juce::File& target, double
     if (! midiFile.writeTo (bytes, 1))
         return false;
 
+    // The folder is opened once, without following a symlink in its place, and checked to be a
+    // private folder of ours (see DragFolder.h); every step below is taken relative to it, so a
+    // folder swapped for a link meanwhile never sends a write, a rename or a removal elsewhere.
+    const int folder = openPrivateFolder (target.getParentDirectory());
+
+    if (folder < 0)
+        return false;
+
+    const juce::ScopeGuard closeFolder { [folder] { ::close (folder); } };
+    const auto name = target.getFileName();
+
     // A fresh temporary name beside the target (same folder, so the final rename is atomic),
     // created exclusively: never an existing file or a symlink, never appended to.
-    const auto folder = target.getParentDirectory();
-    juce::File temp;
+    juce::String tempName;
     int fd = -1;
 
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt)
     {
-        const auto candidate = folder.getChildFile (target.getFileNameWithoutExtension() + " temp"
-                                                    + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())
-                                                    + ".mid");
-        fd = ::open (candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const auto candidate = target.getFileNameWithoutExtension() + " temp"
+                             + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()) + ".mid";
+        fd = ::openat (folder, candidate.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 
         if (fd >= 0)
-            temp = candidate;
+            tempName = candidate;
         else if (errno != EEXIST)
             return false;
     }
@@ -147,9 +157,9 @@ bool writeDragMidiFile (const Pattern& pattern, const juce::File& target, double
     if (fd < 0)
         return false;
 
-    const auto discard = [&temp]
+    const auto discard = [folder, &tempName]
     {
-        ::unlink (temp.getFullPathName().toRawUTF8());
+        ::unlinkat (folder, tempName.toRawUTF8(), 0);
         return false;
     };
 
@@ -158,10 +168,14 @@ bool writeDragMidiFile (const Pattern& pattern, const juce::File& target, double
     if (! closeAfterWriting (fd, writeAll (fd, bytes.getData(), bytes.getDataSize(), error), error))
         return discard();
 
-    if (temp.getSize() != (juce::int64) bytes.getDataSize())
+    struct stat written {};
+
+    if (::fstatat (folder, tempName.toRawUTF8(), &written, AT_SYMLINK_NOFOLLOW) != 0
+        || ! S_ISREG (written.st_mode) || written.st_size != (off_t) bytes.getDataSize())
         return discard();
 
-    if (std::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    // The rename replaces a file of the same name (an earlier drag of the same line) in one step.
+    if (::renameat (folder, tempName.toRawUTF8(), folder, name.toRawUTF8()) != 0)
         return discard();
 
     return true;

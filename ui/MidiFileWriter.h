@@ -24,7 +24,9 @@ juce::MidiMessageSequence buildDragSequence (const Pattern&, double bpm);
 
 /** Writes the whole file, or nothing: the bytes go to a new temporary file beside the target,
     which replaces the target by a rename only when every write and the flush succeeded and the
-    file on disk has all its bytes. Returns false on any failure, with the target untouched and
+    file on disk has all its bytes. The target's folder must be a private folder of this user
+    (isPrivateFolder, DragFolder.h): it is opened once and every step is taken inside it, never
+    through a symlink in its place. Returns false on any failure, with the target untouched and
     no temporary file left. */
 bool writeDragMidiFile (const Pattern&, const juce::File& target, double bpm);
 

@@ -3,14 +3,20 @@
 
 #include "ui/DragFolder.h"
 #include "ui/MidiDragGesture.h"
+#include "ui/MidiFileWriter.h"
 #include "UiTestSupport.h"
+
+#include "support/TestNotes.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace zabo
@@ -214,7 +220,7 @@ TEST (DragFolder, PurgeDeletesOnlyOurOwnFilesOlderThanAnHour)
     EXPECT_EQ (purgeOldDragFiles (scratch.folder.getChildFile ("missing"), now), 0);
 }
 
-TEST (DragFolder, PurgeRefusesASymlinkedOrForeignFolder)
+TEST (DragFolder, PurgeAndWriterRefuseASymlinkedOrForeignFolder)
 {
     test::ScratchFolder scratch;
     const auto real = scratch.folder.getChildFile ("real");
@@ -224,16 +230,23 @@ TEST (DragFolder, PurgeRefusesASymlinkedOrForeignFolder)
     old.replaceWithText ("MThd");
     const auto now = juce::Time::currentTimeMillis() + (juce::int64) 10 * 3600 * 1000;
 
+    Pattern line;
+    line.notes = { test::note (0, 240, 40) };
+
     const auto link = scratch.folder.getChildFile ("ZABO");
     ASSERT_EQ (::symlink (real.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
     EXPECT_EQ (purgeOldDragFiles (link, now), 0);
-    EXPECT_TRUE (old.existsAsFile());
+    EXPECT_FALSE (writeDragMidiFile (line, link.getChildFile (old.getFileName()), 126.0));
+    EXPECT_FALSE (writeDragMidiFile (line, link.getChildFile ("ZABO new 1bar 1.mid"), 126.0));
+    EXPECT_EQ (old.loadFileAsString(), "MThd");
+    EXPECT_EQ (real.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 
     if (! giveAway (real))
         GTEST_SKIP() << "cannot make a folder of another user here";
 
     EXPECT_EQ (purgeOldDragFiles (real, now), 0);
-    EXPECT_TRUE (old.existsAsFile());
+    EXPECT_FALSE (writeDragMidiFile (line, old, 126.0));
+    EXPECT_EQ (old.loadFileAsString(), "MThd");
 }
 
 // The fresh folders that earlier runs made when the usual folder was taken: only this user's real,
@@ -339,6 +352,125 @@ TEST (DragFolder, StaleFreshFoldersOfEarlierRunsAreCleanedSafely)
     EXPECT_FALSE (inUse.isDirectory());
 
     EXPECT_EQ (purgeStaleFreshDragFolders (scratch.folder.getChildFile ("missing"), now, {}), 0);
+}
+
+/** Sets the times of a file (or folder) to the given age in seconds, as another program would. */
+void makeOld (const juce::File& f, juce::int64 ageSeconds)
+{
+    timeval times[2] {};
+    ::gettimeofday (&times[0], nullptr);
+    times[0].tv_sec -= (time_t) ageSeconds;
+    times[1] = times[0];
+    ::utimes (f.getFullPathName().toRawUTF8(), times);
+}
+
+// Where the temporary folder is shared without the sticky bit, another user can swap a drag folder
+// of ours for a symlink between any two steps of the clean-up or of a write. Here a second thread
+// does that, again and again, with a link to a "music" folder holding old files named like ours:
+// neither the clean-ups nor the writer ever touch a file there, while our own old files are still
+// cleaned once the swapping stops.
+TEST (DragFolder, AFolderSwappedForASymlinkNeverRedirectsTheCleanUpOrAWrite)
+{
+    test::ScratchFolder scratch;
+    const auto temporary = scratch.folder.getChildFile ("tmp");
+    ASSERT_EQ (::mkdir (temporary.getFullPathName().toRawUTF8(), 0700), 0);
+    ::chmod (temporary.getFullPathName().toRawUTF8(), 0777);   // writable by all, no sticky bit
+
+    const auto music = scratch.folder.getChildFile ("music");
+    ASSERT_EQ (::mkdir (music.getFullPathName().toRawUTF8(), 0700), 0);
+    const juce::StringArray names { "ZABO C minor 1bar 7.mid", "ZABO D minor 2bars 12.mid", "ZABO E minor 1bar 9 temp1a2b.mid" };
+
+    for (const auto& name : names)
+    {
+        music.getChildFile (name).replaceWithText ("my own song: " + name);
+        makeOld (music.getChildFile (name), 5 * 3600);
+    }
+
+    const auto uid = juce::String ((juce::int64) ::getuid());
+    const auto usual = temporary.getChildFile ("ZABO-" + uid);
+    const auto fresh = temporary.getChildFile ("ZABO-" + uid + "-swap01");
+
+    for (const auto& folder : { usual, fresh })
+    {
+        ASSERT_TRUE (prepareDragFolder (folder));
+        // A file that is not ours keeps the fresh folder from being removed as empty.
+        folder.getChildFile ("keep.txt").replaceWithText ("x");
+        makeOld (folder, 5 * 3600);
+    }
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> swaps { 0 };
+
+    std::thread swapper ([&]
+    {
+        const auto musicPath = music.getFullPathName();
+
+        while (! stop.load())
+        {
+            for (const auto& folder : { usual, fresh })
+            {
+                const auto path = folder.getFullPathName();
+                const auto aside = path + ".aside";
+
+                if (::rename (path.toRawUTF8(), aside.toRawUTF8()) != 0)
+                    continue;
+
+                if (::symlink (musicPath.toRawUTF8(), path.toRawUTF8()) == 0)
+                {
+                    ++swaps;
+                    std::this_thread::yield();
+                    ::unlink (path.toRawUTF8());
+                }
+
+                ::rename (aside.toRawUTF8(), path.toRawUTF8());
+            }
+        }
+    });
+
+    Pattern line;
+    line.notes = { test::note (0, 240, 40) };
+    line.bars = 1;
+    line.lengthTicks = ticksPerBar;
+    line.seed = 7;
+
+    const auto start = juce::Time::getMillisecondCounter();
+    const auto now = juce::Time::currentTimeMillis();
+
+    for (int round = 0; round < 1000 && juce::Time::getMillisecondCounter() - start < 3000; ++round)
+    {
+        purgeOldDragFiles (usual, now);
+        purgeStaleFreshDragFolders (temporary, now, {});
+        writeDragMidiFile (line, usual.getChildFile (names[0]), 126.0);
+    }
+
+    stop = true;
+    swapper.join();
+    EXPECT_GT (swaps.load(), 0);
+
+    for (const auto& name : names)
+        EXPECT_EQ (music.getChildFile (name).loadFileAsString(), "my own song: " + name) << name;
+
+    EXPECT_EQ (music.getNumberOfChildFiles (juce::File::findFilesAndDirectories), names.size());
+
+    // With nothing swapped, our own old files are cleaned as ever.
+    for (const auto& folder : { usual, fresh })
+    {
+        ASSERT_TRUE (isPrivateFolder (folder));
+
+        for (const auto& name : names)
+        {
+            folder.getChildFile (name).replaceWithText ("MThd");
+            makeOld (folder.getChildFile (name), 2 * 3600);
+        }
+    }
+
+    EXPECT_EQ (purgeOldDragFiles (usual, juce::Time::currentTimeMillis()), names.size());
+    purgeStaleFreshDragFolders (temporary, juce::Time::currentTimeMillis(), {});
+
+    for (const auto& name : names)
+        EXPECT_FALSE (fresh.getChildFile (name).exists()) << name;
+
+    EXPECT_TRUE (fresh.getChildFile ("keep.txt").existsAsFile());
 }
 
 TEST (DragFolder, FileUriIsPercentEncodedAndDecodesBackToThePath)
