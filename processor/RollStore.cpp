@@ -542,7 +542,7 @@ std::optional<juce::int64> RollStore::changesVersionAtStart (const void* data, s
         while (p < end && (unsigned char) *p < 0x80 && isNameChar (*p))
             ++p;
 
-        return juce::String (first, (size_t) (p - first));
+        return juce::String::fromUTF8 (first, (int) (p - first));   // ASCII; reads no byte past p
     };
 
     if (p == nullptr)
@@ -608,7 +608,7 @@ std::optional<juce::int64> RollStore::changesVersionAtStart (const void* data, s
             return {};
 
         if (name == "version")
-            return readLeadingInt64 (juce::String (value, (size_t) (p - value)));
+            return readLeadingInt64 (juce::String::fromUTF8 (value, (int) (p - value)));
 
         ++p;
     }

@@ -1417,6 +1417,7 @@ TEST (RollStoreChanges, VersionFromTheStartOfAFile)
         { "a longer root name",       "<ZaboRollChangesX version=\"2\">",                                  std::nullopt },
         { "no space before a name",   "<ZaboRollChanges a=\"1\"version=\"2\">",                            std::nullopt },
         { "empty",                    "",                                                                  std::nullopt },
+        { "only the tag's opening",   "<",                                                                 std::nullopt },
     };
 
     for (const auto& c : cases)
