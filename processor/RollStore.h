@@ -177,7 +177,7 @@ public:
     static constexpr int maxChangesPerFile = 4096;
 
     /** A file of changes is small: the most a store writes to one (maxChangesPerFile changes of
-        the longest values) takes about 1.3 MB. A larger one is not read. */
+        the longest values) takes about 1.2 MB. A larger one is not read. */
     static constexpr int64_t maxChangesFileBytes = 2 * 1024 * 1024;
 
     /** The version the start of a file of changes gives: that of its root element, when the
