@@ -51,6 +51,28 @@ size_t readUpTo (int fd, void* buffer, size_t size) noexcept
     return numRead;
 }
 
+bool readRestOfFile (int fd, int64_t size, size_t maxBytes, std::vector<uint8_t>& data)
+{
+    // Refused before a byte more is read, so something huge answers at once.
+    if (size < 0 || (uint64_t) size > maxBytes)
+        return false;
+
+    // One byte more than its size tells a file that grew since its size was asked; it is then
+    // read on, up to one byte past the cap.
+    auto numRead = data.size();
+    data.resize (std::max ((size_t) size, numRead) + 1);
+    numRead += readUpTo (fd, data.data() + numRead, data.size() - numRead);
+
+    if (numRead == data.size() && data.size() <= maxBytes)
+    {
+        data.resize (maxBytes + 1);
+        numRead += readUpTo (fd, data.data() + numRead, data.size() - numRead);
+    }
+
+    data.resize (std::min (numRead, data.size()));
+    return numRead <= maxBytes;
+}
+
 bool readRegularFile (const char* path, size_t maxBytes, std::vector<uint8_t>& data)
 {
     int64_t size = 0;
@@ -59,27 +81,10 @@ bool readRegularFile (const char* path, size_t maxBytes, std::vector<uint8_t>& d
     if (fd < 0)
         return false;
 
-    // Refused before a byte is read, so something huge answers at once.
-    if (size < 0 || (uint64_t) size > maxBytes)
-    {
-        ::close (fd);
-        return false;
-    }
-
-    // One byte more than its size tells a file that grew since its size was asked; it is then
-    // read on, up to one byte past the cap.
-    data.resize ((size_t) size + 1);
-    auto numRead = readUpTo (fd, data.data(), data.size());
-
-    if (numRead == data.size() && data.size() <= maxBytes)
-    {
-        data.resize (maxBytes + 1);
-        numRead += readUpTo (fd, data.data() + numRead, data.size() - numRead);
-    }
-
+    data.clear();
+    const bool read = readRestOfFile (fd, size, maxBytes, data);
     ::close (fd);
-    data.resize (std::min (numRead, data.size()));
-    return numRead <= maxBytes;
+    return read;
 }
 
 } // namespace zabo

@@ -18,6 +18,12 @@ int openRegularFile (const char* path, int64_t& size) noexcept;
     reads that a signal interrupted; the bytes read. */
 size_t readUpTo (int fd, void* buffer, size_t size) noexcept;
 
+/** Reads on to the end of a regular file that openRegularFile opened (size as it gave it), after
+    the bytes already in data (the file's first bytes, when they were read first); false when the
+    file holds more than maxBytes, also when it grew past them while it was read. A file larger
+    than maxBytes is refused before another byte is read. */
+bool readRestOfFile (int fd, int64_t size, size_t maxBytes, std::vector<uint8_t>& data);
+
 /** The whole of a regular file of at most maxBytes, opened as openRegularFile does; false when it
     cannot be opened, is no regular file or holds more than maxBytes, also when it grew past them
     while it was read. */

@@ -10,6 +10,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,8 +58,17 @@ namespace
     // time of the write (15 digits, so the names sort by it), the process id and a count.
     constexpr const char* changesPrefix = "rolls.xml.changes-";
 
-    // Files of changes taken in by one write; more wait for the next.
-    constexpr int maxChangeFilesPerWrite = 16;
+    // What one write reads of the files of changes: every file of them at once (so that their
+    // changes apply in the order they were made), up to this many bytes; files beyond wait for
+    // the next write. Sixteen full files, far more than sessions ever leave.
+    constexpr size_t maxChangesBytesPerWrite = 16 * (size_t) RollStore::maxChangesFileBytes;
+
+    // The start of a file of changes read to learn its version: the declaration and the root's
+    // start tag.
+    constexpr size_t changesHeadBytes = 4096;
+
+    // A set-aside message names this many files of changes at most.
+    constexpr int maxNamesTold = 8;
 
     // Temporary files written without the lock (another process may be writing one right now)
     // are only removed once they are this old.
@@ -102,6 +114,92 @@ namespace
         }
 
         return found;
+    }
+
+    /** Removes the temporary files that writes killed midway left behind (see findLeftovers); only
+        while the lock is held, so that no other writer can be busy with one. */
+    void removeLeftovers (const juce::File& rollsFile, const juce::File& target)
+    {
+        for (const auto& stale : findLeftovers (rollsFile, target))
+            stale.deleteFile();
+    }
+
+    /** The files of changes that a newer version wrote, found once per process and not read
+        again while they stay as they are: their path, device, inode, size and modification time. */
+    class NewerChangesFiles
+    {
+    public:
+        static std::string keyOf (const juce::File& file, const struct stat& info)
+        {
+            return file.getFullPathName().toStdString() + '\n' + std::to_string (info.st_dev) + ':' + std::to_string (info.st_ino)
+                 + ':' + std::to_string (info.st_size) + ':' + std::to_string (info.st_mtim.tv_sec)
+                 + '.' + std::to_string (info.st_mtim.tv_nsec);
+        }
+
+        static bool contains (const std::string& key)
+        {
+            auto& known = get();
+            const std::lock_guard<std::mutex> guard (known.mutex);
+            return known.keys.count (key) != 0;
+        }
+
+        static void add (const std::string& key)
+        {
+            auto& known = get();
+            const std::lock_guard<std::mutex> guard (known.mutex);
+
+            // Bounded: a folder of endless such files costs a look at each one's start again.
+            if (known.keys.size() >= 4096)
+                known.keys.clear();
+
+            known.keys.insert (key);
+        }
+
+    private:
+        static NewerChangesFiles& get()
+        {
+            static NewerChangesFiles known;
+            return known;
+        }
+
+        std::mutex mutex;
+        std::set<std::string> keys;
+    };
+
+    /** The one message that tells what a write set aside: an unreadable rolls file and the files
+        of changes that could not be read. */
+    juce::String setAsideMessage (const juce::File& rollsFile, const juce::File& rollsSetAside,
+                                  const juce::Array<juce::File>& changesSetAside)
+    {
+        juce::StringArray parts;
+
+        if (rollsSetAside != juce::File())
+            parts.add ("The saved rolls file " + rollsFile.getFullPathName() + " could not be read. It was set aside as "
+                       + rollsSetAside.getFullPathName() + " and a new one was written.");
+
+        if (changesSetAside.size() == 1)
+        {
+            parts.add ("A file of saved-roll changes could not be read. It was set aside as "
+                       + changesSetAside.getFirst().getFullPathName() + ".");
+        }
+        else if (changesSetAside.size() > 1)
+        {
+            juce::StringArray names;
+
+            for (int i = 0; i < juce::jmin (maxNamesTold, changesSetAside.size()); ++i)
+                names.add (changesSetAside.getReference (i).getFileName());
+
+            auto part = juce::String (changesSetAside.size()) + " files of saved-roll changes could not be read. They were set aside in "
+                      + changesSetAside.getFirst().getParentDirectory().getFullPathName() + ": "
+                      + names.joinIntoString (", ");
+
+            if (changesSetAside.size() > maxNamesTold)
+                part << " and " << (changesSetAside.size() - maxNamesTold) << " more, each named as before with .bak added";
+
+            parts.add (part + ".");
+        }
+
+        return parts.joinIntoString ("\n\n");
     }
 
     void writeRollAttributes (juce::XmlElement& e, const Roll& r)
@@ -337,7 +435,7 @@ bool RollStore::parseChanges (const void* data, size_t numBytes, std::vector<Cha
 {
     newer = false;
     juce::String problem;
-    const auto root = parseCheckedXml (data, numBytes, maxFileBytes, problem);
+    const auto root = parseCheckedXml (data, numBytes, maxChangesFileBytes, problem);
 
     if (root == nullptr || ! root->hasTagName ("ZaboRollChanges"))
         return false;
@@ -408,46 +506,199 @@ bool RollStore::writeChangesBeside (const std::vector<Change>& changes, juce::St
     return true;
 }
 
-bool RollStore::collectChangesBeside (std::vector<Change>& changes, juce::Array<juce::File>& taken,
-                                      juce::Array<juce::File>& damaged)
+std::optional<juce::int64> RollStore::changesVersionAtStart (const void* data, size_t numBytes)
 {
+    // Only the plainest start is taken as telling: a declaration, white space and the start tag
+    // with quoted attributes (no comment, DOCTYPE or entity, which the XML reader handles its own
+    // way), so that whatever it tells, the reader would find too.
+    const auto* p = static_cast<const char*> (data);
+    const auto* end = p != nullptr ? p + numBytes : p;
+
+    if (const auto* zero = p != nullptr ? static_cast<const char*> (std::memchr (p, 0, numBytes)) : nullptr)
+        end = zero;     // the text ends at a zero byte
+
+    auto startsWith = [&] (const char* text)
+    {
+        const auto length = std::strlen (text);
+        return (size_t) (end - p) >= length && std::memcmp (p, text, length) == 0;
+    };
+
+    auto skipWhiteSpace = [&]
+    {
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n'))
+            ++p;
+    };
+
+    auto isNameChar = [] (char c)
+    {
+        return juce::CharacterFunctions::isLetterOrDigit ((juce::juce_wchar) (unsigned char) c)
+            || c == '_' || c == '-' || c == ':' || c == '.';
+    };
+
+    auto readName = [&]
+    {
+        const auto* first = p;
+
+        while (p < end && (unsigned char) *p < 0x80 && isNameChar (*p))
+            ++p;
+
+        return juce::String::fromUTF8 (first, (int) (p - first));   // ASCII; reads no byte past p
+    };
+
+    if (p == nullptr)
+        return {};
+
+    skipWhiteSpace();
+
+    if (startsWith ("<?xml"))
+    {
+        while (p < end && ! startsWith ("?>"))
+            ++p;
+
+        if (p == end)
+            return {};
+
+        p += 2;
+        skipWhiteSpace();
+    }
+
+    if (! startsWith ("<"))
+        return {};
+
+    ++p;
+
+    if (! readName().equalsIgnoreCase ("ZaboRollChanges"))
+        return {};
+
+    for (;;)
+    {
+        const auto* beforeSpace = p;
+        skipWhiteSpace();
+
+        if (startsWith (">") || startsWith ("/>"))
+            return 1;   // no version
+
+        if (p == beforeSpace)
+            return {};  // an attribute must follow white space
+
+        const auto name = readName();
+        skipWhiteSpace();
+
+        if (name.isEmpty() || ! startsWith ("="))
+            return {};
+
+        ++p;
+        skipWhiteSpace();
+
+        if (! startsWith ("\"") && ! startsWith ("'"))
+            return {};
+
+        const auto quote = *p++;
+        const auto* value = p;
+
+        while (p < end && *p != quote)
+        {
+            if (*p == '&' || *p == '<' || (unsigned char) *p >= 0x80)
+                return {};
+
+            ++p;
+        }
+
+        if (p == end)
+            return {};
+
+        if (name == "version")
+            return readLeadingInt64 (juce::String::fromUTF8 (value, (int) (p - value)));
+
+        ++p;
+    }
+}
+
+RollStore::ChangesFile RollStore::readChangesFile (const juce::File& file)
+{
+    ChangesFile result;
+    int64_t size = 0;
+    const int fd = openRegularFile (file.getFullPathName().toRawUTF8(), size);
+
+    if (fd < 0)
+        return result;
+
+    struct stat info {};
+    const auto key = ::fstat (fd, &info) == 0 ? NewerChangesFiles::keyOf (file, info) : std::string();
+
+    if (! key.empty() && NewerChangesFiles::contains (key))
+    {
+        ::close (fd);
+        result.status = ChangesFileStatus::newer;
+        return result;
+    }
+
+    // Its start tells a newer version's file, however large, without reading the rest.
+    std::vector<uint8_t> data (changesHeadBytes);
+    data.resize (readUpTo (fd, data.data(), data.size()));
+    const auto version = changesVersionAtStart (data.data(), data.size());
+    bool newer = version.has_value() && *version > 1;
+
+    if (! newer && readRestOfFile (fd, size, (size_t) maxChangesFileBytes, data)
+          && parseChanges (data.data(), data.size(), result.changes, newer))
+        result.status = ChangesFileStatus::read;
+
+    ::close (fd);
+    result.bytesRead = data.size();
+
+    if (newer)
+    {
+        result.status = ChangesFileStatus::newer;
+
+        if (! key.empty())
+            NewerChangesFiles::add (key);
+    }
+
+    return result;
+}
+
+RollStore::GatheredChanges RollStore::gatherChanges (const std::vector<Change>& alsoThese)
+{
+    GatheredChanges gathered;
+    size_t bytesRead = 0;
+
     for (const auto& f : findChangesBeside())
     {
-        if (taken.size() + damaged.size() >= maxChangeFilesPerWrite)
-            return true;
-
-        std::vector<uint8_t> data;
-        std::vector<Change> read;
-        bool newer = false;
-
-        if (readRegularFile (f.getFullPathName().toRawUTF8(), (size_t) maxFileBytes, data)
-              && parseChanges (data.data(), data.size(), read, newer))
+        if (bytesRead >= maxChangesBytesPerWrite)
         {
-            changes.insert (changes.end(), read.begin(), read.end());
-            taken.add (f);
+            gathered.more = true;
+            break;
         }
-        else if (! newer)
+
+        auto read = readChangesFile (f);
+        bytesRead += read.bytesRead;
+
+        if (read.status == ChangesFileStatus::read)
         {
-            damaged.add (f);    // a newer version's file is left for it
+            gathered.changes.insert (gathered.changes.end(), read.changes.begin(), read.changes.end());
+            gathered.taken.add (f);
+        }
+        else if (read.status == ChangesFileStatus::unreadable)
+        {
+            gathered.damaged.add (f);   // a newer version's file is left for it
         }
     }
 
-    return false;
+    gathered.changes.insert (gathered.changes.end(), alsoThese.begin(), alsoThese.end());
+    std::stable_sort (gathered.changes.begin(), gathered.changes.end(),
+                      [] (const Change& a, const Change& b) { return a.at < b.at; });
+    return gathered;
 }
 
 bool RollStore::showChangesBeside()
 {
-    std::vector<Change> changes;
-    juce::Array<juce::File> taken, damaged;
-    collectChangesBeside (changes, taken, damaged);
+    const auto gathered = gatherChanges ({});
 
-    std::stable_sort (changes.begin(), changes.end(), [] (const Change& a, const Change& b) { return a.at < b.at; });
-
-    for (const auto& c : changes)
+    for (const auto& c : gathered.changes)
         if (apply (saved, c, c.at))
             memoryChanged = true;
 
-    return ! taken.isEmpty() || ! damaged.isEmpty();
+    return ! gathered.taken.isEmpty() || ! gathered.damaged.isEmpty() || gathered.more;
 }
 
 //==============================================================================
@@ -500,8 +751,7 @@ void RollStore::load()
         const UserFileLock lock (file.getSiblingFile (lockFileName), 0);
 
         if (lock.isLocked())
-            for (const auto& stale : findLeftovers (file, resolveLinks (file)))
-                stale.deleteFile();
+            removeLeftovers (file, resolveLinks (file));
     }
 }
 
@@ -653,24 +903,59 @@ bool RollStore::apply (std::vector<Roll>& list, const Change& c, juce::int64 now
 RollStore::Outcome RollStore::flush (bool rewrite)
 {
     if (readOnly)
-    {
-        pending.clear();
-        changesBesideWaiting = false;   // left for the newer version
-        return Outcome::sessionOnly;
-    }
+        return leaveForNewerVersion();
 
     const auto file = getRollsFile();
-    const auto folder = file.getParentDirectory();
-    const auto folderError = makeFolder (folder);
-    const auto lockFile = file.getSiblingFile (lockFileName);
+    const auto folderError = makeFolder (file.getParentDirectory());
 
-    // Only tried, never waited for: the message thread must not stall while another program
-    // writes (or hangs with the lock held).
-    const UserFileLock lock (lockFile, 0);
-    const auto lockState = lock.getState();
+    // The lock: only tried, never waited for, so that the message thread never stalls while
+    // another program writes (or hangs with the lock held). Without locks (a network folder
+    // mounted without them) the file is still written, through a temporary file of this
+    // process's own.
+    const UserFileLock lock (file.getSiblingFile (lockFileName), 0);
+
+    if (const auto refused = lockRefused (lock, folderError))
+        return *refused;
+
+    if (lock.isLocked())
+        removeLeftovers (file, resolveLinks (file));
+
+    auto onDisk = readFile (file);
+
+    if (onDisk.status == FileStatus::newer)
+        return leaveForNewerVersion();  // a newer version wrote it since this one read it
+
+    // The changes gathered: those that closed stores left beside the list go in with this
+    // store's own, all in the order they were made.
+    const auto gathered = gatherChanges (pending);
+    std::vector<Roll> list;
+    const bool changed = applyChanges (onDisk, gathered.changes, rewrite, list);
+
+    // The write.
+    juce::File setAside;
+
+    if (changed)
+        if (const auto notWritten = writeList (list, onDisk.status, lock.isLocked(), setAside))
+            return *notWritten;
+
+    // The clean-up: the file now holds what the files of changes held.
+    cleanUp (gathered, setAside);
+
+    changesBesideWaiting = gathered.more;
+    saved = std::move (list);
+    pending.clear();
+    memoryChanged = false;
+    failureTold = false;
+    return Outcome::written;
+}
+
+std::optional<RollStore::Outcome> RollStore::lockRefused (const UserFileLock& lock, const juce::String& folderError)
+{
+    const auto lockFile = getRollsFile().getSiblingFile (lockFileName);
+    const auto folder = lockFile.getParentDirectory();
     const auto nowCounter = juce::Time::getMillisecondCounter();
 
-    if (lockState == UserFileLock::State::busy)
+    if (lock.getState() == UserFileLock::State::busy)
     {
         // Another program is writing: the change waits and is tried again shortly.
         if (busySince == 0)
@@ -691,78 +976,34 @@ RollStore::Outcome RollStore::flush (bool rewrite)
     busySince = 0;
     busyTold = false;
 
-    auto fail = [this, &file] (const juce::String& why)
-    {
-        if (! failureTold)
-        {
-            failureTold = true;
-            tell ("Saved rolls could not be written to " + file.getFullPathName() + ": "
-                  + (isDiskFullText (why) ? juce::String (diskFullText) : why)
-                  + ". ZABO keeps your changes while it runs and tries again later.");
-        }
-
-        retryAt = juce::Time::getMillisecondCounter() + failedRetryMs;
-        return Outcome::failed;
-    };
-
     if (! folder.isDirectory())
-        return isDiskFullText (folderError) ? fail (folderError)
-                                            : fail ("its folder " + folder.getFullPathName() + " could not be made");
+        return isDiskFullText (folderError) ? failed (folderError)
+                                            : failed ("its folder " + folder.getFullPathName() + " could not be made");
 
-    if (lockState == UserFileLock::State::failed)
+    if (lock.getState() == UserFileLock::State::failed)
     {
         // No room for the lock file is the disk's fault, not the lock file's.
         if (isDiskFullError (lock.getError()))
-            return fail (fileErrorText (lock.getError()));
+            return failed (fileErrorText (lock.getError()));
 
         if (lock.getError() != 0)
-            return fail ("the lock file " + lockFile.getFullPathName() + " cannot be made ("
-                         + fileErrorText (lock.getError()) + ")");
+            return failed ("the lock file " + lockFile.getFullPathName() + " cannot be made ("
+                           + fileErrorText (lock.getError()) + ")");
 
-        return fail ("the lock file " + lockFile.getFullPathName()
-                     + " cannot be used (it must be a file of your own)");
+        return failed ("the lock file " + lockFile.getFullPathName()
+                       + " cannot be used (it must be a file of your own)");
     }
 
-    // Without locks (a network folder mounted without them) the file is still written, through a
-    // temporary file of this process's own.
-    const bool locked = lockState == UserFileLock::State::locked;
-    const auto target = resolveLinks (file);
+    return {};
+}
 
-    if (locked)
-    {
-        // Temporary files that a write killed midway left behind are removed while no other
-        // writer can be busy.
-        for (const auto& stale : findLeftovers (file, target))
-            stale.deleteFile();
-    }
-
-    const auto tempFile = target.getSiblingFile (target.getFileName()
-                                                 + (locked ? juce::String (".tmp")
-                                                           : ".tmp-" + juce::String ((int) ::getpid())));
-
-    auto onDisk = readFile (file);
-
-    if (onDisk.status == FileStatus::newer)
-    {
-        // A newer version wrote the file since this one read it: leave it alone from now on.
-        readOnly = true;
-        pending.clear();
-        changesBesideWaiting = false;
-        return Outcome::sessionOnly;
-    }
-
-    // The changes that closed stores left beside the list go in with this store's own, all in
-    // the order they were made.
-    std::vector<Change> changes;
-    juce::Array<juce::File> taken, damaged;
-    const bool moreBeside = collectChangesBeside (changes, taken, damaged);
-    changes.insert (changes.end(), pending.begin(), pending.end());
-    std::stable_sort (changes.begin(), changes.end(), [] (const Change& a, const Change& b) { return a.at < b.at; });
-
+bool RollStore::applyChanges (FileContents& onDisk, const std::vector<Change>& changes, bool rewrite,
+                              std::vector<Roll>& list) const
+{
     // The changes apply to what is on disk; when there is nothing readable there, to this
     // instance's own list (which holds them already), so no roll this instance knows of is lost.
     const bool fromDisk = onDisk.status == FileStatus::ok;
-    auto list = fromDisk ? std::move (onDisk.rolls) : saved;
+    list = fromDisk ? std::move (onDisk.rolls) : saved;
 
     // The additions are made again below, stamped with the time of this write.
     if (! fromDisk)
@@ -782,58 +1023,84 @@ RollStore::Outcome RollStore::flush (bool rewrite)
         changed = true;
     }
 
-    juce::File setAside;
+    return changed;
+}
 
-    if (changed && onDisk.status == FileStatus::unreadable)
+std::optional<RollStore::Outcome> RollStore::writeList (const std::vector<Roll>& list, FileStatus onDisk, bool locked,
+                                                        juce::File& setAside)
+{
+    const auto file = getRollsFile();
+    const auto target = resolveLinks (file);
+    const auto tempFile = target.getSiblingFile (target.getFileName()
+                                                 + (locked ? juce::String (".tmp")
+                                                           : ".tmp-" + juce::String ((int) ::getpid())));
+
+    if (onDisk == FileStatus::unreadable)
     {
         // Keep what cannot be read before replacing it; if it cannot be kept, do not replace it.
         setAside = file.getSiblingFile ("rolls.xml.bak").getNonexistentSibling();
         juce::String error;
 
         if (! copyFileChecked (file, setAside, error))
-            return isDiskFullText (error) ? fail (error)
-                                          : fail ("the unreadable file could not be set aside (" + error + ")");
+            return isDiskFullText (error) ? failed (error)
+                                          : failed ("the unreadable file could not be set aside (" + error + ")");
     }
 
-    if (changed)
+    juce::MemoryOutputStream out;
+    createDocument (list)->writeTo (out);
+    juce::String error;
+
+    if (! writeFileChecked (target, tempFile, out.getData(), out.getDataSize(), error))
     {
-        juce::MemoryOutputStream out;
-        createDocument (list)->writeTo (out);
-        juce::String error;
+        if (setAside != juce::File())
+            setAside.deleteFile();
 
-        if (! writeFileChecked (target, tempFile, out.getData(), out.getDataSize(), error))
-        {
-            if (setAside != juce::File())
-                setAside.deleteFile();
-
-            return fail (error);
-        }
-
-        startupNotice.clear();  // what it said of the file is over
+        return failed (error);
     }
 
-    if (setAside != juce::File())
-        tell ("The saved rolls file " + file.getFullPathName() + " could not be read. It was set aside as "
-              + setAside.getFullPathName() + " and a new one was written.");
+    startupNotice.clear();  // what it said of the file is over
+    return {};
+}
 
-    // The file now holds what the files of changes held.
-    for (const auto& f : taken)
+void RollStore::cleanUp (const GatheredChanges& gathered, const juce::File& rollsSetAside)
+{
+    for (const auto& f : gathered.taken)
         f.deleteFile();
 
-    for (const auto& f : damaged)
+    juce::Array<juce::File> changesSetAside;
+
+    for (const auto& f : gathered.damaged)
     {
         const auto kept = f.getSiblingFile (f.getFileName() + ".bak").getNonexistentSibling();
 
         if (f.moveFileTo (kept))
-            tell ("A file of saved-roll changes could not be read. It was set aside as " + kept.getFullPathName() + ".");
+            changesSetAside.add (kept);
     }
 
-    changesBesideWaiting = moreBeside;
-    saved = std::move (list);
+    if (rollsSetAside != juce::File() || ! changesSetAside.isEmpty())
+        tell (setAsideMessage (getRollsFile(), rollsSetAside, changesSetAside));
+}
+
+RollStore::Outcome RollStore::failed (const juce::String& why)
+{
+    if (! failureTold)
+    {
+        failureTold = true;
+        tell ("Saved rolls could not be written to " + getRollsFile().getFullPathName() + ": "
+              + (isDiskFullText (why) ? juce::String (diskFullText) : why)
+              + ". ZABO keeps your changes while it runs and tries again later.");
+    }
+
+    retryAt = juce::Time::getMillisecondCounter() + failedRetryMs;
+    return Outcome::failed;
+}
+
+RollStore::Outcome RollStore::leaveForNewerVersion()
+{
+    readOnly = true;
     pending.clear();
-    memoryChanged = false;
-    failureTold = false;
-    return Outcome::written;
+    changesBesideWaiting = false;   // left for the newer version
+    return Outcome::sessionOnly;
 }
 
 bool RollStore::change (bool add, const Roll& roll)

@@ -15,17 +15,21 @@
 // waits in this list and is tried again from the editor's timer. A store that closes while its
 // changes still wait writes them beside the list, in a file of changes of its own
 // ("rolls.xml.changes-..."), without the lock; every store reads those files when it starts (its
-// list shows them at once) and the next one to hold the lock takes them into rolls.xml.
+// list shows them at once) and the next one to hold the lock takes them into rolls.xml, all of
+// them at once and in the order the changes were made, whichever files hold them.
 
 #include "processor/Roll.h"
 
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace zabo
 {
+
+class UserFileLock;
 
 class RollStore
 {
@@ -162,7 +166,7 @@ public:
         file and a rename (no lock needed: no two stores ever write the same name). */
     static bool writeChangesBeside (const std::vector<Change>& changes, juce::String& error);
 
-    /** The files of changes waiting beside the rolls file, oldest first. */
+    /** The files of changes waiting beside the rolls file, in name order (the order written). */
     static juce::Array<juce::File> findChangesBeside();
 
     /** The changes in a file of changes; false when it cannot be read (newer tells one written
@@ -171,6 +175,30 @@ public:
     static std::unique_ptr<juce::XmlElement> createChangesDocument (const std::vector<Change>& changes);
 
     static constexpr int maxChangesPerFile = 4096;
+
+    /** A file of changes is small: the most a store writes to one (maxChangesPerFile changes of
+        the longest values) takes about 1.2 MB. A larger one is not read. */
+    static constexpr int64_t maxChangesFileBytes = 2 * 1024 * 1024;
+
+    /** The version the start of a file of changes gives: that of its root element, when the
+        bytes show its whole start tag after nothing but an XML declaration and white space (1
+        when the tag has no version). Nothing when the start does not tell; the whole file then
+        decides. */
+    static std::optional<juce::int64> changesVersionAtStart (const void* data, size_t numBytes);
+
+    enum class ChangesFileStatus { read, newer, unreadable };
+
+    struct ChangesFile
+    {
+        ChangesFileStatus status = ChangesFileStatus::unreadable;
+        std::vector<Change> changes;
+        size_t bytesRead = 0;       // of the file's bytes
+    };
+
+    /** Reads a file of changes of at most maxChangesFileBytes. One that a newer version wrote is
+        known by its start and left alone: never read in full, and not read at all again in this
+        process while it stays as it is (same path, file, size and modification time). */
+    static ChangesFile readChangesFile (const juce::File& file);
 
     //==============================================================================
     std::function<void()> onChange;     // after every change of the saved list
@@ -182,8 +210,45 @@ private:
     bool change (bool add, const Roll& roll);
 
     /** Applies the waiting changes to the list on disk under the inter-process lock and writes
-        the result. */
+        the result: the lock, the changes gathered, the write, the clean-up. */
     Outcome flush (bool rewrite);
+
+    // The steps of flush.
+
+    /** Why the write cannot go on under this lock: waiting while another program holds it,
+        failed when it (or the folder) cannot be used; nothing when it can. */
+    std::optional<Outcome> lockRefused (const UserFileLock& lock, const juce::String& folderError);
+
+    struct GatheredChanges
+    {
+        std::vector<Change> changes;                // in the order they were made
+        juce::Array<juce::File> taken, damaged;     // files of changes read, and those that cannot be
+        bool more = false;                          // more files wait than one write reads
+    };
+
+    /** The changes kept beside the list together with these, in the order they were made (the
+        files' order, then these, for equal times). */
+    static GatheredChanges gatherChanges (const std::vector<Change>& alsoThese);
+
+    /** The list the changes give, applied to what is on disk (or, when nothing readable is
+        there, to this list); true when it must be written. */
+    bool applyChanges (FileContents& onDisk, const std::vector<Change>& changes, bool rewrite,
+                       std::vector<Roll>& list) const;
+
+    /** Writes the list over the file, first setting an unreadable file aside (setAside); the
+        failure's outcome when it could not. */
+    std::optional<Outcome> writeList (const std::vector<Roll>& list, FileStatus onDisk, bool locked,
+                                      juce::File& setAside);
+
+    /** After a write: the files of changes it took in go, the unreadable ones are set aside,
+        and all that was set aside is told in one message. */
+    void cleanUp (const GatheredChanges& gathered, const juce::File& rollsSetAside);
+
+    /** A failed write: told once (until a write succeeds), tried again later. */
+    Outcome failed (const juce::String& why);
+
+    /** The file is a newer version's: nothing is written from now on. */
+    Outcome leaveForNewerVersion();
 
     /** flush, then onChange when the list now differs from before (a copy: flush replaces the
         list). */
@@ -195,12 +260,6 @@ private:
     /** Applies the changes kept beside the list to this list (at start, before they are taken
         in); true when there are any. */
     bool showChangesBeside();
-
-    /** Reads the files of changes beside the list, oldest first: appends their changes, the
-        files read, and the files that cannot be read (set aside once a write succeeds). True when
-        more files wait than one write takes in. */
-    static bool collectChangesBeside (std::vector<Change>& changes, juce::Array<juce::File>& taken,
-                                      juce::Array<juce::File>& damaged);
 
     std::vector<Roll> saved;            // newest first, at most maxSaved
     bool readOnly = false;              // the file is of a newer version: never written

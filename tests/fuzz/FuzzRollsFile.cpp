@@ -1,5 +1,6 @@
 // The saved rolls file: any bytes, read as the store reads "rolls.xml", and read again as a file
-// of changes that a closing store left beside it.
+// of changes that a closing store left beside it (also by its start alone, which must never call
+// a file of this version's changes a newer version's, nor the reverse).
 
 #include "processor/RollStore.h"
 
@@ -25,7 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     std::vector<zabo::RollStore::Change> changes;
     bool newer = false;
 
-    if (zabo::RollStore::parseChanges (data, size, changes, newer))
+    const bool parsed = zabo::RollStore::parseChanges (data, size, changes, newer);
+    const auto versionAtStart = zabo::RollStore::changesVersionAtStart (data, size);
+
+    if (versionAtStart.has_value() && ((*versionAtStart > 1 && parsed) || (*versionAtStart <= 1 && newer)))
+        __builtin_trap();
+
+    if (parsed)
     {
         if (changes.size() > (size_t) zabo::RollStore::maxChangesPerFile)
             __builtin_trap();

@@ -1199,3 +1199,233 @@ TEST_F (RollStoreFile, LeftoverTemporaryFilesAreRemovedAtStart)
     for (const auto& l : leftovers)
         EXPECT_EQ (! folder().getChildFile (l.name).exists(), l.removed) << l.name;
 }
+
+//==============================================================================
+namespace
+{
+    /** A file of changes beside the list, named as a store names them: the number orders it
+        among the others (the order they were written). */
+    juce::File writeChangesFileNumbered (int number, const std::vector<RollStore::Change>& changes)
+    {
+        const auto f = RollStore::getRollsFile().getSiblingFile ("rolls.xml.changes-" + juce::String (number).paddedLeft ('0', 15) + "-1-1");
+        juce::MemoryOutputStream out;
+        RollStore::createChangesDocument (changes)->writeTo (out);
+        f.getParentDirectory().createDirectory();
+        EXPECT_TRUE (f.replaceWithData (out.getData(), out.getDataSize()));
+        return f;
+    }
+
+    RollStore::Change addAt (int seed, juce::int64 at)      { return { true, rollWithSeed (seed), at }; }
+    RollStore::Change removeAt (int seed, juce::int64 at)   { return { false, rollWithSeed (seed), at }; }
+}
+
+// Changes apply in the order they were made, whichever files hold them and however many there
+// are: an earlier-written file adds roll 777 at 90, the last-written one removes it at 50, so it
+// stays. Taken 16 files a write, the 17th file's older removal came after the addition.
+TEST_F (RollStoreFile, ChangesBesideTheListApplyInTheOrderMade)
+{
+    for (const int files : { 2, 16, 17, 40 })
+    {
+        SCOPED_TRACE (juce::String (files) + " files");
+        SetUp();
+        writeFile (rollsXml ("<Roll seed=\"777\"/><Roll seed=\"1\"/>"));
+
+        writeChangesFileNumbered (1, { addAt (777, 90) });
+
+        for (int i = 2; i < files; ++i)
+            writeChangesFileNumbered (i, { addAt (1000 + i, 1000 + i) });
+
+        writeChangesFileNumbered (files, { removeAt (777, 50) });
+
+        std::vector<int> expected;
+        for (int i = files - 1; i >= 2; --i)
+            expected.push_back (1000 + i);
+
+        expected.push_back (777);
+        expected.push_back (1);
+
+        RollStore store;
+        EXPECT_EQ (seedsOf (store.getSaved()), expected);
+        EXPECT_EQ (seedsOf (RollStore::readFile (file()).rolls), expected);
+        EXPECT_TRUE (changeFiles().isEmpty());
+        EXPECT_FALSE (store.hasPendingChanges());
+    }
+}
+
+// Changes spread over many files, written in another order than made, apply in the order made:
+// the list, newest first, shows it; equal times keep the files' order.
+TEST_F (RollStoreFile, ChangesSpreadOverManyFilesApplyInTheOrderMade)
+{
+    writeFile (rollsXml ("<Roll seed=\"5\"/>"));
+    constexpr int files = 40;
+
+    for (int i = 0; i < files; ++i)
+    {
+        const juce::int64 made = 1000 + (i * 7) % files;   // every time once, out of order
+        writeChangesFileNumbered (i + 1, { addAt (100 + (int) made, made), removeAt (5, 1000 + files / 2) });
+    }
+
+    // Two made at the same time: the earlier-written file's change first.
+    writeChangesFileNumbered (files + 1, { addAt (3, 2000) });
+    writeChangesFileNumbered (files + 2, { addAt (4, 2000) });
+
+    std::vector<int> expected { 4, 3 };
+    for (int made = 1000 + files - 1; made >= 1000; --made)
+        expected.push_back (100 + made);
+
+    RollStore store;
+    EXPECT_EQ (seedsOf (store.getSaved()), expected);
+    EXPECT_EQ (seedsOf (RollStore::readFile (file()).rolls), expected);
+    EXPECT_TRUE (changeFiles().isEmpty());
+}
+
+// 40 files of changes that cannot be read are told in one message, naming them (with an
+// unreadable rolls.xml set aside by the same write, in the same message).
+TEST_F (RollStoreFile, FilesOfChangesSetAsideAreToldInOneMessage)
+{
+    for (const bool unreadableList : { false, true })
+    {
+        SCOPED_TRACE (unreadableList ? "rolls.xml unreadable too" : "rolls.xml readable");
+        SetUp();
+        writeFile (unreadableList ? juce::String ("not a rolls file") : rollsXml ("<Roll seed=\"1\"/>"));
+
+        for (int i = 1; i <= 40; ++i)
+            ASSERT_TRUE (folder().getChildFile ("rolls.xml.changes-" + juce::String (i).paddedLeft ('0', 15) + "-1-1")
+                             .replaceWithText ("<ZaboRollChanges version=\"1\"><Add seed=\"9\""));
+
+        writeChangesFileNumbered (41, { addAt (8, 100) });
+
+        RollStore store;
+        const auto expected = unreadableList ? std::vector<int> { 8 } : std::vector<int> { 8, 1 };
+        EXPECT_EQ (seedsOf (store.getSaved()), expected);
+
+        const auto told = store.takeMessages();
+        ASSERT_EQ (told.size(), 1) << told.joinIntoString ("\n---\n");
+        EXPECT_TRUE (told[0].contains ("40 files of saved-roll changes")) << told[0];
+        EXPECT_TRUE (told[0].contains ("rolls.xml.changes-000000000000001-1-1.bak")) << told[0];
+        EXPECT_TRUE (told[0].contains ("and 32 more")) << told[0];
+        EXPECT_EQ (told[0].contains ("rolls.xml.bak"), unreadableList) << told[0];
+        EXPECT_TRUE (store.takeStartupNotice().isEmpty());
+
+        EXPECT_EQ (folder().findChildFiles (juce::File::findFiles, false, "rolls.xml.changes-*.bak").size(), 40);
+        EXPECT_EQ (changeFiles().size(), 40);   // the set-aside ones only
+    }
+}
+
+// A newer version's file of changes is known by its start: never read in full (a gigabyte here,
+// sparse), never removed, and not looked at again while it stays as it is. One over the bound
+// that is not a newer version's is set aside like any unreadable one; a full file of ours is
+// well within it.
+TEST_F (RollStoreFile, FilesOfChangesAreReadWithinABound)
+{
+    folder().createDirectory();
+    const auto huge = folder().getChildFile ("rolls.xml.changes-000000000000001-1-1");
+    ASSERT_TRUE (huge.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<ZaboRollChanges version=\"2\">\r\n"));
+    ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), (off_t) 1 << 30), 0);
+
+    auto first = RollStore::readChangesFile (huge);
+    EXPECT_EQ (first.status, RollStore::ChangesFileStatus::newer);
+    EXPECT_LE (first.bytesRead, 4096u);
+    auto again = RollStore::readChangesFile (huge);
+    EXPECT_EQ (again.status, RollStore::ChangesFileStatus::newer);
+    EXPECT_EQ (again.bytesRead, 0u);
+
+    // A start the quick look cannot read (a comment first): the whole small file tells, once.
+    const auto commented = folder().getChildFile ("rolls.xml.changes-000000000000002-1-1");
+    ASSERT_TRUE (commented.replaceWithText ("<!-- x --><ZaboRollChanges version=\"3\"><Add seed=\"2\"/></ZaboRollChanges>"));
+    EXPECT_EQ (RollStore::readChangesFile (commented).status, RollStore::ChangesFileStatus::newer);
+    EXPECT_EQ (RollStore::readChangesFile (commented).bytesRead, 0u);
+
+    // Over the bound and of this version: not ours, set aside.
+    juce::String big ("<ZaboRollChanges version=\"1\">");
+    while (big.length() <= RollStore::maxChangesFileBytes)
+        big << juce::String::repeatedString ("<Add seed=\"5\" at=\"5\"/>\r\n", 10000);
+    const auto over = folder().getChildFile ("rolls.xml.changes-000000000000003-1-1");
+    ASSERT_TRUE (over.replaceWithText (big + "</ZaboRollChanges>"));
+    EXPECT_EQ (RollStore::readChangesFile (over).status, RollStore::ChangesFileStatus::unreadable);
+
+    // The most a store writes to one file, with the longest values, is read back whole.
+    std::vector<RollStore::Change> longest;
+    for (int i = 0; i < RollStore::maxChangesPerFile; ++i)
+    {
+        Roll r;
+        r.seed = 999000 + i % 1000;
+        r.density = 0.123456789f;
+        r.length = std::nextafter (1.0f, 0.0f);
+        r.slide = 1.0e-7f;
+        r.swing = 0.987654321f;
+        r.key = 11;
+        r.scale = 5;
+        r.octave = 3;
+        r.range = 2;
+        r.bars = 2;
+        r.genre = "minimaldeeptech";
+        r.saved = -9223372036854775807LL;
+        longest.push_back ({ i % 2 == 0, r, -9223372036854775807LL + i });
+    }
+
+    juce::MemoryOutputStream out;
+    RollStore::createChangesDocument (longest)->writeTo (out);
+    EXPECT_LT ((int64_t) out.getDataSize(), RollStore::maxChangesFileBytes * 3 / 4);
+    const auto full = writeChangesFileNumbered (4, {});
+    ASSERT_TRUE (full.replaceWithData (out.getData(), out.getDataSize()));
+    const auto read = RollStore::readChangesFile (full);
+    ASSERT_EQ (read.status, RollStore::ChangesFileStatus::read);
+    EXPECT_EQ (read.changes.size(), longest.size());
+    full.deleteFile();
+
+    // A store starting beside them and saving: the newer version's files stay as they are, the
+    // file over the bound is set aside and told, and the good change is taken in.
+    writeChangesFileNumbered (5, { addAt (6, 100) });
+    {
+        RollStore store;
+        EXPECT_TRUE (store.addSaved (rollWithSeed (7)));
+        EXPECT_EQ (seedsOf (store.getSaved()), (std::vector<int> { 7, 6 }));
+
+        const auto told = store.takeMessages();
+        ASSERT_EQ (told.size(), 1);
+        EXPECT_TRUE (told[0].contains ("rolls.xml.changes-000000000000003-1-1.bak")) << told[0];
+    }
+
+    EXPECT_EQ (huge.getSize(), (juce::int64) 1 << 30);
+    EXPECT_TRUE (commented.existsAsFile());
+    EXPECT_FALSE (over.exists());
+    EXPECT_TRUE (over.getSiblingFile (over.getFileName() + ".bak").existsAsFile());
+    EXPECT_EQ (changeFiles().size(), 3);
+}
+
+// What the start of a file of changes tells of its version, only where the XML reader would
+// find the same.
+TEST (RollStoreChanges, VersionFromTheStartOfAFile)
+{
+    juce::MemoryOutputStream ours;
+    RollStore::createChangesDocument ({ addAt (1, 2) })->writeTo (ours);
+
+    struct Case { const char* name; juce::String text; std::optional<juce::int64> version; };
+    const Case cases[] {
+        { "as a store writes it",     ours.toString(),                                                     1 },
+        { "a newer version",          "<?xml version=\"1.0\"?>\n<ZaboRollChanges version=\"2\">",          2 },
+        { "no declaration",           " \r\n<ZaboRollChanges other='x' version='17'><Add/>",               17 },
+        { "letter case",              "<zaborollchanges version=\"3\"/>",                                  3 },
+        { "no version",               "<ZaboRollChanges><Add seed=\"1\"/></ZaboRollChanges>",              1 },
+        { "start tag cut short",      "<?xml version=\"1.0\"?><ZaboRollChanges version=\"2",               std::nullopt },
+        { "declaration cut short",    "<?xml version=\"1.0\"",                                             std::nullopt },
+        { "a comment first",          "<!-- --><ZaboRollChanges version=\"2\">",                           std::nullopt },
+        { "a DOCTYPE first",          "<!DOCTYPE z><ZaboRollChanges version=\"2\">",                       std::nullopt },
+        { "an entity in the version", "<ZaboRollChanges version=\"&#50;\">",                               std::nullopt },
+        { "another root",             "<ZaboRolls version=\"2\">",                                         std::nullopt },
+        { "a longer root name",       "<ZaboRollChangesX version=\"2\">",                                  std::nullopt },
+        { "no space before a name",   "<ZaboRollChanges a=\"1\"version=\"2\">",                            std::nullopt },
+        { "empty",                    "",                                                                  std::nullopt },
+        { "only the tag's opening",   "<",                                                                 std::nullopt },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto utf8 = c.text.toStdString();
+        EXPECT_EQ (RollStore::changesVersionAtStart (utf8.data(), utf8.size()), c.version) << c.name;
+    }
+
+    const char zeroInside[] = "<ZaboRollChanges\0 version=\"2\">";
+    EXPECT_EQ (RollStore::changesVersionAtStart (zeroInside, sizeof (zeroInside) - 1), std::nullopt);
+}
