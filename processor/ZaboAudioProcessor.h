@@ -150,6 +150,7 @@ public:
         manager, which belongs to that thread. */
     void setSoundOutputCheck (std::function<bool()> check);
     bool hasSoundOutput() const;
+
     void setMuted (bool shouldBeMuted) noexcept;
     void setFollowProject (bool shouldFollow) noexcept;
     void setDrumsEnabled (bool shouldPlayDrums) noexcept;
