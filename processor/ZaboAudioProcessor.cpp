@@ -382,6 +382,16 @@ void ZaboAudioProcessor::setMuted (bool shouldBeMuted) noexcept          { contr
 void ZaboAudioProcessor::setFollowProject (bool shouldFollow) noexcept   { controls.followProject.store (shouldFollow, std::memory_order_relaxed); }
 void ZaboAudioProcessor::setDrumsEnabled (bool shouldPlayDrums) noexcept { controls.drumsEnabled.store (shouldPlayDrums, std::memory_order_relaxed); }
 
+void ZaboAudioProcessor::setSoundOutputCheck (std::function<bool()> check)
+{
+    soundOutputCheck = std::move (check);
+}
+
+bool ZaboAudioProcessor::hasSoundOutput() const
+{
+    return soundOutputCheck == nullptr || soundOutputCheck();
+}
+
 //==============================================================================
 void ZaboAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {

@@ -20,6 +20,7 @@
 #include "processor/RollStore.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -141,6 +142,15 @@ public:
 
     void togglePreview() noexcept;
     void setPreviewRequested (bool shouldPlay) noexcept;
+
+    /** Whether the preview can be heard at all: the program that owns the audio device hands in
+        a check that asks whether an output device is open (none: no sound card, no JACK server,
+        or a device that failed to open). With no check set, as in a plug-in whose host owns the
+        device, there is always an output. Message thread only: the check may ask the device
+        manager, which belongs to that thread. */
+    void setSoundOutputCheck (std::function<bool()> check);
+    bool hasSoundOutput() const;
+
     void setMuted (bool shouldBeMuted) noexcept;
     void setFollowProject (bool shouldFollow) noexcept;
     void setDrumsEnabled (bool shouldPlayDrums) noexcept;
@@ -190,6 +200,7 @@ private:
     std::atomic<double> hostBpm { defaultTempo };   // the last tempo the host reported
 
     std::unique_ptr<PlaybackEngine> engine;
+    std::function<bool()> soundOutputCheck;         // message thread only
 
     // Set by parameter changes that arrive off the message thread (host automation on the audio
     // thread), which must neither lock nor allocate; the message thread's timer picks it up.

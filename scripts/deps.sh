@@ -1,16 +1,45 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build and the tests need, when any is missing.
+# Installs the Debian 12 packages that are missing for one use:
+#
+#   scripts/deps.sh run     building and running the two programs (scripts/run.sh)
+#   scripts/deps.sh test    that, and what only the tests need (scripts/test.sh; the default)
+#   scripts/deps.sh --list run|test     prints the packages, one a line, and installs nothing
+#
+# A newcomer who only wants to play with ZABO gets the compiler, the JUCE packages and the
+# libraries the programs link; GoogleTest, the virtual display, the JACK server, xdotool and the
+# GTK and Qt bindings of the end-to-end tests come with the tests.
 set -euo pipefail
 
-packages=(
-    build-essential cmake pkg-config git
+run_packages=(
+    build-essential cmake pkg-config
     juce-modules-source juce-tools
-    libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
+    libfreetype-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libasound2-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
+    libjack-jackd2-dev
+)
+
+test_only_packages=(
     libgtest-dev xvfb xauth x11-utils
-    libjack-jackd2-dev jackd2 xdotool
+    jackd2 xdotool
     python3-gi gir1.2-gtk-3.0 python3-pyqt5
 )
+
+list_only=false
+if [ "${1:-}" = "--list" ]; then
+    list_only=true
+    shift
+fi
+
+case "${1:-test}" in
+    run)  packages=("${run_packages[@]}") ;;
+    test) packages=("${run_packages[@]}" "${test_only_packages[@]}") ;;
+    *)    echo "usage: scripts/deps.sh [--list] [run|test]" >&2; exit 2 ;;
+esac
+
+if $list_only; then
+    printf '%s\n' "${packages[@]}"
+    exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -25,7 +54,9 @@ if [ ${#missing[@]} -gt 0 ]; then
     # to raise the realtime limits of the audio group; the answer is no (the tests run their JACK
     # server without realtime), given up front so that no question is ever shown.
     apt_env=(env DEBIAN_FRONTEND=noninteractive)
-    echo "jackd2 jackd/tweak_rt_limits boolean false" | "${sudo_cmd[@]}" debconf-set-selections
+    if [[ " ${missing[*]} " == *" jackd2 "* ]]; then
+        echo "jackd2 jackd/tweak_rt_limits boolean false" | "${sudo_cmd[@]}" debconf-set-selections
+    fi
     "${sudo_cmd[@]}" "${apt_env[@]}" apt-get update -qq
     "${sudo_cmd[@]}" "${apt_env[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" < /dev/null
 fi

@@ -2,11 +2,15 @@
 # Builds everything (the two programs, every test program, the benchmarks and the layer checks)
 # and runs every test: the processor stress tests under ThreadSanitizer (only our own code and
 # JUCE's threading modules instrumented, in the same build folder), then the CTest suite under a
-# virtual X display (the editor tests open real windows).
+# virtual X display (the editor tests open real windows). Installs what building, running and
+# testing need (scripts/deps.sh test).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+scripts/deps.sh test
+
+# The tests and benchmarks are turned on by name: the build folder may come from scripts/run.sh,
+# which leaves them out.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZABO_BUILD_TESTS=ON -DZABO_BUILD_BENCH=ON
 cmake --build build -j"$(nproc)"
 TSAN_JOBS="$(nproc)" scripts/tsan.sh
 xvfb-run -a -s "-screen 0 1920x1200x24" ctest --test-dir build --output-on-failure -j"$(nproc)"

@@ -8,7 +8,9 @@ cd "$(dirname "$0")/.."
 
 build_dir="${1:-build}"
 
-[ -f "$build_dir/CMakeCache.txt" ] || cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release
+# A new folder is configured (a Release build by default); one that scripts/run.sh made leaves
+# the tests out, and they are turned on.
+grep -qs '^ZABO_BUILD_TESTS:BOOL=ON$' "$build_dir/CMakeCache.txt" || cmake -S . -B "$build_dir" -DZABO_BUILD_TESTS=ON
 
 targets=(processor_stress_tests_standalone_tsan processor_stress_tests_plugin_tsan)
 cmake --build "$build_dir" -j"${TSAN_JOBS:-4}" --target "${targets[@]}"

@@ -45,7 +45,7 @@ bool ZaboAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 
     if (key.getKeyCode() == juce::KeyPress::spaceKey && ! mods.isCtrlDown() && ! mods.isAltDown())
     {
-        processorRef.togglePreview();
+        togglePreviewIfAudible();
         return true;
     }
    #else
@@ -190,7 +190,24 @@ void ZaboAudioProcessorEditor::onPanelScaleChanged (float scale)
 #if ZABO_STANDALONE_BUILD
 void ZaboAudioProcessorEditor::onPreviewClicked()
 {
+    // The button flipped its own state on the click. Refused, it goes back off at once rather
+    // than at the timer's next tick.
+    if (! togglePreviewIfAudible())
+        previewButton.setToggleState (processorRef.isPreviewRunning(), juce::dontSendNotification);
+}
+
+bool ZaboAudioProcessorEditor::togglePreviewIfAudible()
+{
+    // With no device open the preview would run unheard and the press would seem to do nothing:
+    // say why instead. Stopping is never held back.
+    if (! processorRef.isPreviewRequested() && ! processorRef.hasSoundOutput())
+    {
+        showInfoMessage (*this, noSoundOutputMessage);
+        return false;
+    }
+
     processorRef.togglePreview();
+    return true;
 }
 
 void ZaboAudioProcessorEditor::onDrumsClicked()

@@ -22,6 +22,10 @@ const char* const ZaboAudioProcessorEditor::dragFileNotWrittenMessage =
     "ZABO could not write the MIDI file to drag out, so nothing was dragged.\n\n"
     "The folder may be full or closed to writing; free some space there and drag again:\n";
 
+const char* const ZaboAudioProcessorEditor::noSoundOutputMessage =
+    "No sound device is open, so the preview cannot play.\n\n"
+    "Choose one under Options > Audio/MIDI Settings.";
+
 const char* const noDragFolderMessage =
     "ZABO could not make a private folder for the MIDI files you drag out, so dragging is off.\n\n"
     "Check that the temporary folder (TMPDIR or /tmp) exists and can be written.";

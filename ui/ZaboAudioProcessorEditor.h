@@ -146,6 +146,9 @@ public:
         follows it). */
     static const char* const dragFileNotWrittenMessage;
 
+    /** The message box text for PREVIEW (or the space key) while no sound device is open. */
+    static const char* const noSoundOutputMessage;
+
     //==============================================================================
     class Content : public juce::Component
     {
@@ -319,6 +322,7 @@ private:
     void onPanelScaleChanged (float scale);
    #if ZABO_STANDALONE_BUILD
     void onPreviewClicked();
+    bool togglePreviewIfAudible();      // false: refused and told (no sound device is open)
     void onDrumsClicked();
     void onFollowProjectChanged (bool on);
     void onDragOctaveChanged (int index);

@@ -387,7 +387,7 @@ def main():
 
     for tool in ("Xvfb", "xdotool", "xwininfo"):
         if shutil.which(tool) is None:
-            print("FAIL: {} is missing (scripts/deps.sh installs it)".format(tool))
+            print("FAIL: {} is missing (scripts/deps.sh test installs it)".format(tool))
             return 1
 
     started = time.monotonic()

@@ -33,7 +33,7 @@ fail() {
 
 [ -n "${DISPLAY:-}" ] || fail "no DISPLAY: run under xvfb-run"
 for tool in jackd jack_wait xdotool xwininfo; do
-    command -v "$tool" > /dev/null || fail "$tool is missing (scripts/deps.sh installs it)"
+    command -v "$tool" > /dev/null || fail "$tool is missing (scripts/deps.sh test installs it)"
 done
 
 scratch="$(mktemp -d)"

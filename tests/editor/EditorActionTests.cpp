@@ -23,7 +23,6 @@ EDITOR_TEST (EditorActions, RollButtonDrawsANewLineAndTheHistoryWalksBackAndFort
 {
     EditorHarness h;
     auto& p = h.processor;
-    auto& e = h.ed();
     auto& ui = h.parts();
 
     const auto firstSeed = p.getSeed();
@@ -77,7 +76,6 @@ EDITOR_TEST (EditorActions, ClickingANoteKeepsItAndClickingItAgainLetsItGo)
 {
     EditorHarness h;
     auto& p = h.processor;
-    auto& e = h.ed();
     auto& ui = h.parts();
 
     ASSERT_FALSE (ui.pianoRoll.getPattern().notes.empty());
@@ -113,7 +111,6 @@ EDITOR_TEST (EditorActions, SaveTheRollPickItFromTheListAndRemoveIt)
 {
     EditorHarness h;
     auto& p = h.processor;
-    auto& e = h.ed();
     auto& ui = h.parts();
     auto& store = p.getRollStore();
 
@@ -171,7 +168,6 @@ EDITOR_TEST (EditorActions, EverySteppingSelectorChangesItsParameter)
 {
     EditorHarness h;
     auto& p = h.processor;
-    auto& e = h.ed();
     auto& ui = h.parts();
 
     for (auto& selector : ui.selectors)
@@ -195,7 +191,6 @@ EDITOR_TEST (EditorActions, StyleSelectorOpensItsMenuAndAPickedStyleIsWritten)
 {
     EditorHarness h;
     auto& p = h.processor;
-    auto& e = h.ed();
     auto& ui = h.parts();
     const auto before = choiceIndex (p, ParamIds::genre);
 
@@ -217,7 +212,6 @@ EDITOR_TEST (EditorActions, EveryKnobFollowsADrag)
 {
     EditorHarness h;
     auto& p = h.processor;
-    auto& e = h.ed();
     auto& ui = h.parts();
 
    #if ZABO_STANDALONE_BUILD
@@ -388,6 +382,73 @@ EDITOR_TEST (EditorActions, PreviewDrumsFollowMuteAndTheSpaceKey)
     p.setMuted (true);
     ASSERT_TRUE (pumpUntil ([&] { return ui.muteButton.lit; }, 500));
 }
+
+// With no sound device open (no sound card, no JACK server, a device that failed to open) PREVIEW
+// and the space key say where to choose one, once per press, and leave the preview off; with a
+// device they start it as before, and stopping never depends on the device.
+EDITOR_TEST (EditorActions, PreviewWithNoSoundDeviceIsToldAndStoppingIsNeverHeldBack)
+{
+    EditorHarness h;
+    auto& p = h.processor;
+    auto& e = h.ed();
+    auto& ui = h.parts();
+    EXPECT_TRUE (p.hasSoundOutput()) << "no check set: the output is the host's business";
+
+    bool deviceOpen = false;
+    p.setSoundOutputCheck ([&] { return deviceOpen; });
+
+    const auto boxesOpen = []
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        int n = 0;
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            n += dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)) != nullptr ? 1 : 0;
+
+        return n;
+    };
+
+    const std::function<void()> presses[] = { [&] { click (ui.previewButton); },
+                                              [&] { EXPECT_TRUE (pressKey (e, juce::KeyPress (juce::KeyPress::spaceKey, {}, ' '))); } };
+
+    for (const auto& press : presses)
+    {
+        ASSERT_TRUE (h.focusEditor());
+        press();
+        EXPECT_FALSE (p.isPreviewRequested());
+        EXPECT_FALSE (ui.previewButton.getToggleState()) << "the button stays off at once";
+
+        juce::AlertWindow* alert = nullptr;
+        ASSERT_TRUE (pumpUntil ([&] { alert = findAlertWindow(); return alert != nullptr; }, 2000));
+        pumpMessages (50);
+        EXPECT_EQ (boxesOpen(), 1);
+        EXPECT_EQ (alert->getName(), "ZABO");
+        EXPECT_EQ (alert->getDescription(), ZaboAudioProcessorEditor::noSoundOutputMessage);
+        EXPECT_EQ (ui.previewButton.getButtonText(), "PREVIEW");
+        alert->triggerButtonClick ("OK");
+        ASSERT_TRUE (pumpUntil ([] { return findAlertWindow() == nullptr; }, 2000));
+        EXPECT_FALSE (p.isPreviewRequested());
+    }
+
+    // A device is open: both start the preview as before, and stop it again with the device gone.
+    deviceOpen = true;
+    ASSERT_TRUE (h.focusEditor());
+    click (ui.previewButton);
+    EXPECT_TRUE (p.isPreviewRequested());
+    deviceOpen = false;
+    click (ui.previewButton);
+    EXPECT_FALSE (p.isPreviewRequested());
+
+    deviceOpen = true;
+    EXPECT_TRUE (pressKey (e, juce::KeyPress (juce::KeyPress::spaceKey, {}, ' ')));
+    EXPECT_TRUE (p.isPreviewRequested());
+    deviceOpen = false;
+    EXPECT_TRUE (pressKey (e, juce::KeyPress (juce::KeyPress::spaceKey, {}, ' ')));
+    EXPECT_FALSE (p.isPreviewRequested());
+
+    pumpMessages (50);
+    EXPECT_EQ (boxesOpen(), 0);
+}
 #else
 EDITOR_TEST (EditorActions, PlugInLeavesEveryKeyToTheHostAndShowsTheHostState)
 {
@@ -487,7 +548,6 @@ EDITOR_TEST (EditorActions, AFailedSaveIsToldOnce)
     ASSERT_TRUE (folder.replaceWithText ("in the way"));
 
     EditorHarness h;
-    auto& e = h.ed();
     auto& ui = h.parts();
 
     click (ui.saveButton);

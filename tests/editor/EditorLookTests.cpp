@@ -189,7 +189,6 @@ EDITOR_TEST (EditorLook, TheMessageBoxIsDrawnInTheProgramsLookWithTheWholeIcon)
 EDITOR_TEST (EditorLook, TheSavedRollsScrollBarUsesTheTableColours)
 {
     EditorHarness h;
-    auto& e = h.ed();
     auto& ui = h.parts();
     auto& bar = ui.rollBank->getViewport().getVerticalScrollBar();
     EXPECT_EQ (bar.findColour (juce::ScrollBar::thumbColourId).getARGB(), krv::Colours::scrollThumb);
