@@ -46,7 +46,7 @@ bool readRegularFileChecked (const juce::File& file, int64_t maxBytes, std::vect
                              juce::String& problem, bool& opened);
 
 /** Where a file of ours that cannot be read is set aside, so the user keeps it: beside it, with
-    ".bak" added to its name (" (2)" and up before the ".bak" when that name is taken). */
+    ".bak" added to its name ("(2)" and up before the ".bak" when that name is taken). */
 juce::File setAsideFileFor (const juce::File& file);
 
 } // namespace zabo

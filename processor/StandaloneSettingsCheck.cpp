@@ -67,14 +67,17 @@ namespace
     }
 
     /** Whether a stored value may be parsed as XML, as getXmlValue does with the audio device
-        setup and PropertiesFile with every value when it writes the file. A value without any '<'
-        holds no element and is never read further; one with an element must be safe to parse. */
+        setup and PropertiesFile with every value when it writes the file. The reader stops at
+        once at a value that does not open with '<' or white space (a path, a number, a base64
+        state, "R&B <live>.state"); any other value must be safe to parse. */
     bool isSafeStoredValue (const juce::String& value)
     {
         if (! isValidUtf8 (value))
             return false;
 
-        if (! value.containsChar ('<'))
+        const auto first = value[0];
+
+        if (! value.containsChar ('<') || (first > ' ' && first < 0x80 && first != '<'))
             return true;
 
         return isSafeXmlText (value) && xmlNestingWithin (value, maxXmlNesting);
