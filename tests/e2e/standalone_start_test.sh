@@ -13,15 +13,8 @@ set -uo pipefail
 
 program="${1:?usage: standalone_start_test.sh <path to ZABO>}"
 
-if [ -z "${DISPLAY:-}" ]; then
-    echo "No DISPLAY: run under xvfb-run." >&2
-    exit 1
-fi
-
-if ! command -v xwininfo > /dev/null; then
-    echo "xwininfo (x11-utils) is missing." >&2
-    exit 1
-fi
+. "$(dirname "$0")/../support/standalone_window.sh"
+require_display_and_xwininfo
 
 scratch="$(mktemp -d)"
 pid=""
@@ -74,16 +67,10 @@ HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/runtime" \
     "$program" > "$scratch/deep.log" 2>&1 &
 pid=$!
 
-# The windows named "ZABO" (JUCE names its windows through _NET_WM_NAME, which "xwininfo -name"
-# does not search): the program's window, and the message box once it shows.
-zabo_windows() {
-    xwininfo -root -tree 2> /dev/null | awk '$2 == "\"ZABO\":" { print $1 }'
-}
-
 viewable=0
 for _ in $(seq 1 150); do                 # up to 15 s
     viewable=0
-    for window in $(zabo_windows); do
+    for window in $(zabo_window_ids); do     # the window, and the message box once it shows
         xwininfo -id "$window" 2> /dev/null | grep -q "IsViewable" && viewable=$((viewable + 1))
     done
 
@@ -114,12 +101,7 @@ fi
 
 kill -INT "$pid"
 
-for _ in $(seq 1 100); do                 # up to 10 s
-    kill -0 "$pid" 2> /dev/null || break
-    sleep 0.1
-done
-
-if kill -0 "$pid" 2> /dev/null; then
+if ! ends_within "$pid" 10; then
     fail "ZABO did not quit within 10 s of being asked"
     exit 1
 fi
