@@ -33,45 +33,66 @@ bool isSoundDeviceOpen (juce::StandalonePluginHolder& holder)
 
 namespace
 {
-    /** Whether the X display of that name opens: asked of libX11 directly (the library JUCE loads
-        for its windows), because JUCE's own first look at the screens also asks the desktop's
-        settings for its theme, and that writes into the user's home folder. */
-    bool canOpenXDisplay (const char* name)
+    /** A connection to the X display, asked of libX11 directly (the library JUCE loads for its
+        windows), because JUCE's own first look at the screens also asks the desktop's settings
+        for its theme, which writes into the user's home folder. It stays open until JUCE has a
+        connection of its own: a server that has just lost its last client resets and refuses
+        connections for a moment (Xvfb does), which the connection kept here never lets happen.
+        A display that refuses the first attempt is tried twice more, as JUCE also retries. */
+    class XDisplayConnection
     {
-        auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY);
+    public:
+        explicit XDisplayConnection (const char* name)
+        {
+            auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY);     // stays loaded: JUCE uses it
 
-        if (x11 == nullptr)
-            return false;
+            if (x11 == nullptr)
+                return;
 
-        using OpenDisplay = void* (*) (const char*);
-        using CloseDisplay = int (*) (void*);
-        auto* openDisplay = reinterpret_cast<OpenDisplay> (::dlsym (x11, "XOpenDisplay"));
-        auto* closeDisplay = reinterpret_cast<CloseDisplay> (::dlsym (x11, "XCloseDisplay"));
+            auto* openDisplay = reinterpret_cast<void* (*) (const char*)> (::dlsym (x11, "XOpenDisplay"));
+            closeDisplay = reinterpret_cast<int (*) (void*)> (::dlsym (x11, "XCloseDisplay"));
 
-        if (openDisplay == nullptr || closeDisplay == nullptr)
-            return false;
+            if (openDisplay == nullptr || closeDisplay == nullptr)
+                return;
 
-        auto* display = openDisplay (name);
+            for (int attempt = 0; attempt < 3 && display == nullptr; ++attempt)
+            {
+                if (attempt > 0)
+                    juce::Thread::sleep (100);
 
-        if (display == nullptr)
-            return false;
+                display = openDisplay (name);
+            }
+        }
 
-        closeDisplay (display);
-        return true;
-    }
+        ~XDisplayConnection()
+        {
+            if (display != nullptr)
+                closeDisplay (display);
+        }
+
+        bool isOpen() const noexcept    { return display != nullptr; }
+
+    private:
+        void* display = nullptr;
+        int (*closeDisplay) (void*) = nullptr;
+
+        JUCE_DECLARE_NON_COPYABLE (XDisplayConnection)
+    };
 
     /** The line that tells why the program cannot show its window, or nothing when an X display
-        can be opened. Without DISPLAY nothing is tried: JUCE would open ":0.0", another person's
-        screen on a shared machine. */
-    juce::String findDisplayProblem()
+        can be opened (the connection is then left open in `connection`). Without DISPLAY nothing
+        is tried: JUCE would open ":0.0", another person's screen on a shared machine. */
+    juce::String findDisplayProblem (std::unique_ptr<XDisplayConnection>& connection)
     {
         const char* display = std::getenv ("DISPLAY");
 
         if (display == nullptr || *display == 0)
             return "ZABO: no X display could be opened: DISPLAY is not set (ZABO needs a graphical session).";
 
+        connection = std::make_unique<XDisplayConnection> (display);
+
         // A display that opens but where JUCE finds no screen cannot show the window either.
-        if (! canOpenXDisplay (display) || juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        if (! connection->isOpen() || juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
             return "ZABO: no X display could be opened: DISPLAY is \"" + juce::String (display) + "\".";
 
         return {};
@@ -122,7 +143,9 @@ public:
 
     void initialise (const juce::String&) override
     {
-        if (const auto problem = findDisplayProblem(); problem.isNotEmpty())
+        std::unique_ptr<XDisplayConnection> connection;
+
+        if (const auto problem = findDisplayProblem (connection); problem.isNotEmpty())
         {
             std::fprintf (stderr, "%s\n", problem.toRawUTF8());
             setApplicationReturnValue (1);
