@@ -8,13 +8,17 @@ endforeach()
 
 set(ZABO_CLIENT_DIR "${ZABO_JUCE_MODULES_DIR}/juce_audio_plugin_client")
 
-# ZABO: the standalone program on JUCE's standalone wrapper.
-add_executable(ZABO
+# ZABO: the standalone program on JUCE's standalone wrapper, with an application class of its own
+# (ui/ZaboStandaloneApp.cpp: the same window and settings file, and what happens before them).
+set(ZABO_STANDALONE_CLIENT_SOURCES
     "${ZABO_CLIENT_DIR}/juce_audio_plugin_client_Standalone.cpp"
     "${ZABO_CLIENT_DIR}/juce_audio_plugin_client_utils.cpp")
+add_executable(ZABO ${ZABO_STANDALONE_CLIENT_SOURCES} "${CMAKE_SOURCE_DIR}/ui/ZaboStandaloneApp.cpp")
 target_link_libraries(ZABO PRIVATE zabo_app_standalone zabo_juce)
-target_compile_definitions(ZABO PRIVATE JUCE_MODULE_AVAILABLE_juce_audio_plugin_client=1)
-target_compile_options(ZABO PRIVATE -w)
+target_compile_definitions(ZABO PRIVATE JUCE_MODULE_AVAILABLE_juce_audio_plugin_client=1
+    JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+target_compile_options(ZABO PRIVATE -Wall -Wextra)
+set_source_files_properties(${ZABO_STANDALONE_CLIENT_SOURCES} PROPERTIES COMPILE_OPTIONS -w)
 set_target_properties(ZABO PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/ZABO")
 
 # ZABO FX: the VST3 bundle, laid out as Linux hosts expect:

@@ -1,5 +1,7 @@
 #include "processor/FileWriting.h"
 
+#include "generator/FileReading.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -68,6 +70,43 @@ bool closeAfterWriting (int fd, bool written, juce::String& error)
 
     ::close (fd);
     return false;
+}
+
+bool readRegularFileChecked (const juce::File& file, int64_t maxBytes, std::vector<uint8_t>& data,
+                             juce::String& problem, bool& opened)
+{
+    const auto path = file.getFullPathName();
+    opened = false;
+
+    // Over the cap, also when it grew past it while read, it is not read either.
+    if (readRegularFile (path.toRawUTF8(), (size_t) maxBytes, data))
+    {
+        opened = true;
+        return true;
+    }
+
+    // Why, for the user: it cannot be opened (no permission, not a regular file), or it is too
+    // large to be a file of ours.
+    int64_t size = 0;
+    const int fd = openRegularFile (path.toRawUTF8(), size);
+
+    if (fd < 0)
+    {
+        problem = errno == EINVAL ? juce::String ("it is not a regular file") : fileErrorText (errno);
+    }
+    else
+    {
+        ::close (fd);
+        opened = true;
+        problem = "it is larger than " + juce::String (maxBytes / (1024 * 1024)) + " MB";
+    }
+
+    return false;
+}
+
+juce::File setAsideFileFor (const juce::File& file)
+{
+    return file.getSiblingFile (file.getFileName() + ".bak").getNonexistentSibling();
 }
 
 } // namespace zabo

@@ -2,11 +2,14 @@
 
 // Writing a file so that a failure is seen: JUCE 7.0.5's FileOutputStream ignores short writes, so
 // the files whose loss costs the user something (saved rolls, a dragged MIDI file) are written
-// through these instead.
+// through these instead. Also how the program's own files are read back before any parser sees
+// them, and where one that cannot be read is set aside.
 
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -34,5 +37,16 @@ bool syncAndClose (int fd, juce::String& error);
 /** Ends a write: a file written in full (written) is flushed and closed as syncAndClose does, one
     that was not is only closed. True when the whole file reached the disk. */
 bool closeAfterWriting (int fd, bool written, juce::String& error);
+
+/** The bytes of a regular file of at most maxBytes (see readRegularFile: a FIFO in its place
+    never blocks). False when it cannot be read, with why in problem, in words for the user (no
+    permission, not a regular file, too large); opened tells whether it could be opened at all, so
+    that a file too large to read can still be copied aside. */
+bool readRegularFileChecked (const juce::File& file, int64_t maxBytes, std::vector<uint8_t>& data,
+                             juce::String& problem, bool& opened);
+
+/** Where a file of ours that cannot be read is set aside, so the user keeps it: beside it, with
+    ".bak" added to its name ("(2)" and up before the ".bak" when that name is taken). */
+juce::File setAsideFileFor (const juce::File& file);
 
 } // namespace zabo

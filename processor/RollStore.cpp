@@ -308,31 +308,10 @@ RollStore::FileContents RollStore::readFile (const juce::File& file)
         return contents;    // missing, or a folder in its place
 
     contents.status = FileStatus::unreadable;
-
-    // Over the cap, also when it grew past it while read, it is not read either.
-    const auto path = file.getFullPathName();
     std::vector<uint8_t> data;
 
-    if (! readRegularFile (path.toRawUTF8(), (size_t) maxFileBytes, data))
-    {
-        // Why, for the user: it cannot be opened (no permission, not a regular file), or it is
-        // too large to be a file of ours.
-        int64_t size = 0;
-        const int fd = openRegularFile (path.toRawUTF8(), size);
-
-        if (fd < 0)
-        {
-            contents.problem = errno == EINVAL ? juce::String ("it is not a regular file") : fileErrorText (errno);
-        }
-        else
-        {
-            ::close (fd);
-            contents.opened = true;
-            contents.problem = "it is larger than " + juce::String (maxFileBytes / (1024 * 1024)) + " MB";
-        }
-
+    if (! readRegularFileChecked (file, maxFileBytes, data, contents.problem, contents.opened))
         return contents;
-    }
 
     auto parsed = parseBytes (data.data(), data.size());
     parsed.opened = true;
@@ -732,7 +711,7 @@ void RollStore::load()
 
         if (contents.opened)
             startupNotice << "before ZABO writes a new one, it sets it aside as "
-                          << file.getSiblingFile ("rolls.xml.bak").getNonexistentSibling().getFileName() << " beside it.";
+                          << setAsideFileFor (file).getFileName() << " beside it.";
         else
             startupNotice << "ZABO leaves it as it is, and keeps the rolls you save beside it until it can be read "
                              "or is moved away.";
@@ -1038,7 +1017,7 @@ std::optional<RollStore::Outcome> RollStore::writeList (const std::vector<Roll>&
     if (onDisk == FileStatus::unreadable)
     {
         // Keep what cannot be read before replacing it; if it cannot be kept, do not replace it.
-        setAside = file.getSiblingFile ("rolls.xml.bak").getNonexistentSibling();
+        setAside = setAsideFileFor (file);
         juce::String error;
 
         if (! copyFileChecked (file, setAside, error))
@@ -1071,7 +1050,7 @@ void RollStore::cleanUp (const GatheredChanges& gathered, const juce::File& roll
 
     for (const auto& f : gathered.damaged)
     {
-        const auto kept = f.getSiblingFile (f.getFileName() + ".bak").getNonexistentSibling();
+        const auto kept = setAsideFileFor (f);
 
         if (f.moveFileTo (kept))
             changesSetAside.add (kept);

@@ -7,7 +7,7 @@
 #
 # With FUZZ_RUNS=N each target runs N executions instead of a time (FUZZ_JOBS=J splits them over
 # J processes, N each, so J*N in all), e.g. FUZZ_RUNS=10000000 scripts/fuzz.sh 1 rolls_file.
-# The state chunk and rolls targets take inputs up to the 1 MB the readers accept and an XML
+# The state chunk, rolls and settings targets take inputs up to 1 MB and an XML
 # dictionary (tests/fuzz/xml.dict). Inputs that fail are written to build-fuzz/findings/<target>/,
 # each run's output to build-fuzz/logs/<target>.log. Not part of scripts/test.sh.
 set -euo pipefail
@@ -23,7 +23,7 @@ if ! command -v clang++ >/dev/null 2>&1; then
 fi
 
 juce="${JUCE_MODULES_DIR:-/usr/share/juce/modules}"
-targets=(midi_file state_chunk rolls_file texts generator)
+targets=(midi_file state_chunk rolls_file settings_file texts generator)
 [ "$#" -gt 0 ] && targets=("$@")
 
 mkdir -p "$out/obj"
@@ -55,6 +55,7 @@ ours=(generator/Vocabulary.cpp generator/BasslineGenerator.cpp generator/TechHou
       generator/MidiStyleModel.cpp generator/VaryGenerator.cpp generator/IntegerText.cpp
       generator/FileReading.cpp
       processor/InputSanitising.cpp processor/StateChunk.cpp processor/RollStore.cpp
+      processor/StandaloneSettingsCheck.cpp
       processor/UserFileLock.cpp processor/FileWriting.cpp)
 objects=("$out/obj/juce_core.o" "$out/obj/juce_audio_basics.o" "$out/obj/juce_events.o" "$out/obj/juce_data_structures.o")
 
@@ -66,7 +67,7 @@ done
 
 declare -A sources=(
     [midi_file]=FuzzMidiFile.cpp [state_chunk]=FuzzStateChunk.cpp [rolls_file]=FuzzRollsFile.cpp
-    [texts]=FuzzTexts.cpp [generator]=FuzzGenerator.cpp)
+    [settings_file]=FuzzSettingsFile.cpp [texts]=FuzzTexts.cpp [generator]=FuzzGenerator.cpp)
 
 for t in "${targets[@]}"; do
     clang++ "${flags[@]}" -fsanitize=fuzzer "$here/tests/fuzz/${sources[$t]}" "${objects[@]}" \
@@ -83,7 +84,7 @@ for t in "${targets[@]}"; do
     options=(-timeout=10 -rss_limit_mb=4096 -print_final_stats=1)
 
     case "$t" in
-        state_chunk|rolls_file) options+=(-max_len=1048576 -dict="$here/tests/fuzz/xml.dict") ;;
+        state_chunk|rolls_file|settings_file) options+=(-max_len=1048576 -dict="$here/tests/fuzz/xml.dict") ;;
         *)                      options+=(-max_len=65536) ;;
     esac
 

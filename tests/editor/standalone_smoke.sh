@@ -12,15 +12,8 @@ set -uo pipefail
 
 program="${1:?usage: standalone_smoke.sh <path to ZABO>}"
 
-if [ -z "${DISPLAY:-}" ]; then
-    echo "No DISPLAY: run under xvfb-run." >&2
-    exit 1
-fi
-
-if ! command -v xwininfo > /dev/null; then
-    echo "xwininfo (x11-utils) is missing." >&2
-    exit 1
-fi
+. "$(dirname "$0")/../support/standalone_window.sh"
+require_display_and_xwininfo
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
@@ -31,16 +24,10 @@ HOME="$scratch" XDG_CONFIG_HOME="$scratch/.config" XDG_RUNTIME_DIR="$scratch/run
     "$program" > "$scratch/output.log" 2>&1 &
 pid=$!
 
-# The window's id, from the tree of top-level windows (JUCE names its windows through
-# _NET_WM_NAME, which "xwininfo -name" does not search).
-window_id() {
-    xwininfo -root -tree 2> /dev/null | awk '$2 == "\"ZABO\":" { print $1; exit }'
-}
-
 shown=0
 window=""
 for _ in $(seq 1 100); do                 # up to 10 s
-    window="$(window_id)"
+    window="$(zabo_window_ids | head -n 1)"
 
     if [ -n "$window" ] && xwininfo -id "$window" 2> /dev/null | grep -q "IsViewable"; then
         shown=1
@@ -68,12 +55,7 @@ xwininfo -id "$window" | grep -E "Width|Height|Map State"
 
 kill -INT "$pid"
 
-for _ in $(seq 1 100); do                 # up to 10 s
-    kill -0 "$pid" 2> /dev/null || break
-    sleep 0.1
-done
-
-if kill -0 "$pid" 2> /dev/null; then
+if ! ends_within "$pid" 10; then
     echo "ZABO did not quit within 10 s of being asked." >&2
     kill -KILL "$pid" 2> /dev/null
     exit 1
