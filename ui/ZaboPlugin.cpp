@@ -13,6 +13,12 @@ namespace zabo
 
 namespace
 {
+    std::function<bool()>& soundOutputCheckForNewInstances()
+    {
+        static std::function<bool()> check;
+        return check;
+    }
+
     std::unique_ptr<PlaybackEngine> createEngine()
     {
        #if ZABO_STANDALONE_BUILD
@@ -26,6 +32,12 @@ namespace
 ZaboPlugin::ZaboPlugin()
     : ZaboAudioProcessor (createEngine())
 {
+    setSoundOutputCheck (soundOutputCheckForNewInstances());
+}
+
+void ZaboPlugin::setSoundOutputCheckForNewInstances (std::function<bool()> check)
+{
+    soundOutputCheckForNewInstances() = std::move (check);
 }
 
 juce::AudioProcessorEditor* ZaboPlugin::createEditor()

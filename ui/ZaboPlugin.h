@@ -5,6 +5,8 @@
 
 #include "processor/ZaboAudioProcessor.h"
 
+#include <functional>
+
 namespace zabo
 {
 
@@ -15,6 +17,11 @@ public:
 
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
+
+    /** The standalone program's check for an open sound device (see setSoundOutputCheck), handed
+        to every processor made after this call: JUCE's standalone window makes a new one when the
+        user resets it to the default state. Message thread only. */
+    static void setSoundOutputCheckForNewInstances (std::function<bool()> check);
 };
 
 } // namespace zabo

@@ -10,6 +10,7 @@
 
 #include "processor/StandaloneSettingsCheck.h"
 #include "ui/InfoMessage.h"
+#include "ui/ZaboPlugin.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -163,6 +164,14 @@ public:
             sessionSettings = std::make_unique<juce::PropertySet>();
 
         quietJackMessages();
+
+        // PREVIEW asks whether there is a device to play through; the window's processor, and any
+        // it makes anew, get the question. The application outlives every processor.
+        ZaboPlugin::setSoundOutputCheckForNewInstances ([this]
+        {
+            return mainWindow != nullptr && mainWindow->pluginHolder != nullptr
+                && isSoundDeviceOpen (*mainWindow->pluginHolder);
+        });
 
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
             getApplicationName(),

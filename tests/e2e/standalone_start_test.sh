@@ -5,10 +5,12 @@
 #   - with a ~/.config/ZABO.settings of 200,000 nested elements: the program starts, the file is
 #     set aside unchanged as ZABO.settings.bak, the window shows with the message box that tells
 #     it, libjack prints nothing although no JACK server runs, and the program quits cleanly and
-#     writes a fresh settings file.
+#     writes a fresh settings file;
+#   - on a machine with no sound card and no JACK server (as the test machines are): Space, which
+#     starts the preview, opens the message box that says no sound device is open.
 #
-# Needs a display for the last part (run under xvfb-run, as scripts/test.sh does), xwininfo
-# (x11-utils) and python3.
+# Needs a display for the last parts (run under xvfb-run, as scripts/test.sh does), xwininfo
+# (x11-utils), xdotool and python3.
 set -uo pipefail
 
 program="${1:?usage: standalone_start_test.sh <path to ZABO>}"
@@ -113,6 +115,61 @@ pid=""
 [ "$code" -eq 0 ] || fail "ZABO quit with status $code"
 grep -q "<PROPERTIES>" "$home/.config/ZABO.settings" 2> /dev/null \
     || fail "ZABO wrote no fresh settings file when it quit"
+
+# No sound device: Space asks for the preview and is told why it cannot play. JACK is pointed at a
+# server name that nothing serves; a machine with a sound card skips this part.
+if compgen -G "/dev/snd/pcmC*" > /dev/null; then
+    echo "no sound device: skipped, this machine has a sound card"
+else
+    home="$scratch/silent"
+    mkdir -p "$home/.config" "$home/runtime"
+    chmod 700 "$home/runtime"
+
+    HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/runtime" \
+        JACK_DEFAULT_SERVER="zabo-none-$$" "$program" > "$scratch/silent.log" 2>&1 &
+    pid=$!
+
+    viewable_windows() {
+        local count=0
+        for window in $(zabo_window_ids); do
+            xwininfo -id "$window" 2> /dev/null | grep -q "IsViewable" && count=$((count + 1))
+        done
+        echo "$count"
+    }
+
+    for _ in $(seq 1 150); do
+        [ "$(viewable_windows)" -ge 1 ] && break
+        sleep 0.1
+    done
+
+    window="$(zabo_window_ids | head -n 1)"
+    [ "$(viewable_windows)" -eq 1 ] || fail "no sound device: the window did not show alone"
+
+    # The pointer rests over the window first: JUCE 7.0.5 on X11 loses the first key press that
+    # reaches a window the pointer has never entered.
+    timeout 5 xdotool windowfocus --sync "$window" || true
+    xdotool mousemove --window "$window" 20 20
+    sleep 0.3
+    xdotool key space
+
+    shown=0
+    for _ in $(seq 1 50); do
+        [ "$(viewable_windows)" -ge 2 ] && { shown=1; break; }
+        sleep 0.1
+    done
+
+    if [ "$shown" -eq 1 ]; then
+        echo "no sound device: Space opened the message box"
+    else
+        fail "no sound device: Space opened no message box"
+    fi
+
+    kill -INT "$pid"
+    ends_within "$pid" 10 || fail "ZABO did not quit within 10 s of being asked"
+    kill -KILL "$pid" 2> /dev/null
+    wait "$pid" 2> /dev/null
+    pid=""
+fi
 
 [ "$status" -eq 0 ] && echo "ZABO starts, or says why."
 exit "$status"
