@@ -146,16 +146,22 @@ else
     [ "$(viewable_windows)" -eq 1 ] || fail "no sound device: the window did not show alone"
 
     # The pointer rests over the window first: JUCE 7.0.5 on X11 loses the first key press that
-    # reaches a window the pointer has never entered.
-    timeout 5 xdotool windowfocus --sync "$window" || true
-    xdotool mousemove --window "$window" 20 20
-    sleep 0.3
-    xdotool key space
-
+    # reaches a window the pointer has never entered. A press that a busy machine delivers before
+    # the window has the focus is lost too, so Space is pressed again (up to five times) while no
+    # box shows; once one shows it holds the keys.
     shown=0
-    for _ in $(seq 1 50); do
-        [ "$(viewable_windows)" -ge 2 ] && { shown=1; break; }
-        sleep 0.1
+    for _ in 1 2 3 4 5; do
+        timeout 5 xdotool windowfocus --sync "$window" || true
+        xdotool mousemove --window "$window" 20 20
+        sleep 0.3
+        xdotool key space
+
+        for _ in $(seq 1 20); do
+            [ "$(viewable_windows)" -ge 2 ] && { shown=1; break; }
+            sleep 0.1
+        done
+
+        [ "$shown" -eq 1 ] && break
     done
 
     if [ "$shown" -eq 1 ]; then
