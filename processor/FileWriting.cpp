@@ -75,33 +75,26 @@ bool closeAfterWriting (int fd, bool written, juce::String& error)
 bool readRegularFileChecked (const juce::File& file, int64_t maxBytes, std::vector<uint8_t>& data,
                              juce::String& problem, bool& opened)
 {
-    const auto path = file.getFullPathName();
-    opened = false;
-
-    // Over the cap, also when it grew past it while read, it is not read either.
-    if (readRegularFile (path.toRawUTF8(), (size_t) maxBytes, data))
-    {
-        opened = true;
-        return true;
-    }
-
-    // Why, for the user: it cannot be opened (no permission, not a regular file), or it is too
-    // large to be a file of ours.
+    // Opened once: what could not be read is told from that same open, for the user.
     int64_t size = 0;
-    const int fd = openRegularFile (path.toRawUTF8(), size);
+    const int fd = openRegularFile (file.getFullPathName().toRawUTF8(), size);
+    opened = fd >= 0;
 
-    if (fd < 0)
+    if (! opened)
     {
         problem = errno == EINVAL ? juce::String ("it is not a regular file") : fileErrorText (errno);
-    }
-    else
-    {
-        ::close (fd);
-        opened = true;
-        problem = "it is larger than " + juce::String (maxBytes / (1024 * 1024)) + " MB";
+        return false;
     }
 
-    return false;
+    // Over the cap, also when it grew past it while read, it is not read either.
+    data.clear();
+    const bool read = readRestOfFile (fd, size, (size_t) maxBytes, data);
+    ::close (fd);
+
+    if (! read)
+        problem = "it is larger than " + juce::String (maxBytes / (1024 * 1024)) + " MB";
+
+    return read;
 }
 
 juce::File setAsideFileFor (const juce::File& file)
