@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zabo
@@ -52,9 +53,16 @@ bool writeAll (int fd, const void* data, size_t numBytes, juce::String& error)
     return true;
 }
 
+static int syncWithSystemCall (int fd)
+{
+    return ::fsync (fd);
+}
+
+int (*syncToDisk) (int) = syncWithSystemCall;
+
 bool syncAndClose (int fd, juce::String& error)
 {
-    const bool synced = ::fsync (fd) == 0;
+    const bool synced = syncToDisk (fd) == 0;
     const int syncError = errno;
     const bool closed = ::close (fd) == 0;
 
@@ -70,6 +78,150 @@ bool closeAfterWriting (int fd, bool written, juce::String& error)
 
     ::close (fd);
     return false;
+}
+
+bool syncFolder (const juce::File& folder, juce::String& error)
+{
+    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    if (fd < 0)
+    {
+        error = fileErrorText (errno);
+        return false;
+    }
+
+    const bool synced = syncToDisk (fd) == 0 || errno == EINVAL;
+    const int syncError = errno;
+    ::close (fd);
+
+    if (! synced)
+        error = fileErrorText (syncError);
+
+    return synced;
+}
+
+juce::String makeFolder (const juce::File& folder)
+{
+    // JUCE gives up on a parent that another program creates at the same moment (its mkdir then
+    // fails with "exists") and never makes the rest, so each level is tried again while the path
+    // still lacks a folder.
+    juce::String error;
+
+    for (int attempt = 0; attempt < 16 && ! folder.isDirectory(); ++attempt)
+        error = folder.createDirectory().getErrorMessage();
+
+    return error;
+}
+
+bool isDiskFullText (const juce::String& error)
+{
+    return error.equalsIgnoreCase (fileErrorText (ENOSPC)) || error.equalsIgnoreCase (fileErrorText (EDQUOT));
+}
+
+bool writeFileChecked (const juce::File& target, const juce::File& tempFile,
+                       const void* data, size_t numBytes, juce::String& error)
+{
+    const auto tempPath = tempFile.getFullPathName();
+    const int fd = openForWriting (tempPath.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+
+    if (fd < 0)
+    {
+        error = fileErrorText (errno);
+        return false;
+    }
+
+    struct stat info {};
+    bool ok = closeAfterWriting (fd, writeAll (fd, data, numBytes, error), error);
+
+    if (ok && (::stat (tempPath.toRawUTF8(), &info) != 0 || (size_t) info.st_size != numBytes))
+    {
+        error = "the written file came out short";
+        ok = false;
+    }
+
+    if (ok)
+    {
+        const auto targetPath = target.getFullPathName();
+
+        // An empty folder in place of the file gives way to it; one that holds anything stays.
+        if (target.isDirectory() && ! target.isSymbolicLink())
+            ::rmdir (targetPath.toRawUTF8());
+
+        if (::rename (tempPath.toRawUTF8(), targetPath.toRawUTF8()) != 0)
+        {
+            error = fileErrorText (errno);
+            ::unlink (tempPath.toRawUTF8());
+            return false;
+        }
+
+        // Until the folder is on the disk, a power cut may bring the old file back.
+        return syncFolder (target.getParentDirectory(), error);
+    }
+
+    ::unlink (tempPath.toRawUTF8());
+    return false;
+}
+
+bool copyFileChecked (const juce::File& source, const juce::File& destination, juce::String& error)
+{
+    int64_t size = 0;
+    const int in = openRegularFile (source.getFullPathName().toRawUTF8(), size);
+
+    if (in < 0)
+    {
+        error = fileErrorText (errno);
+        return false;
+    }
+
+    const auto destinationPath = destination.getFullPathName();
+    const int out = openForWriting (destinationPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+
+    if (out < 0)
+    {
+        error = fileErrorText (errno);
+        ::close (in);
+        return false;
+    }
+
+    bool ok = true;
+    char buffer[65536];
+
+    for (;;)
+    {
+        const auto n = ::read (in, buffer, sizeof (buffer));
+
+        if (n < 0 && errno == EINTR)
+            continue;
+
+        if (n < 0)
+        {
+            error = fileErrorText (errno);
+            ok = false;
+            break;
+        }
+
+        if (n == 0 || ! (ok = writeAll (out, buffer, (size_t) n, error)))
+            break;
+    }
+
+    ::close (in);
+
+    ok = closeAfterWriting (out, ok, error);
+
+    if (! ok)
+        ::unlink (destinationPath.toRawUTF8());
+
+    return ok;
+}
+
+juce::File resolveLinks (const juce::File& file)
+{
+    auto target = file;
+
+    for (int i = 0; i < 16 && target.isSymbolicLink(); ++i)
+        target = target.getLinkedTarget();
+
+    return target;
 }
 
 bool readRegularFileChecked (const juce::File& file, int64_t maxBytes, std::vector<uint8_t>& data,

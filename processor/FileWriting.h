@@ -31,8 +31,40 @@ juce::String fileErrorText (int error);
     reason in error when the disk refuses (a write that makes no progress counts as a full disk). */
 bool writeAll (int fd, const void* data, size_t numBytes, juce::String& error);
 
+/** Flushes a file or a folder to the disk: ::fsync, unless a test has put a stand-in here to act
+    out a disk that fails or to see what is flushed when. */
+extern int (*syncToDisk) (int fd);
+
 /** Flushes the file to the disk and closes it, both checked; the file is closed either way. */
 bool syncAndClose (int fd, juce::String& error);
+
+/** Flushes a folder's entries to the disk, so that a rename, a new file or a removal in it
+    survives a power cut (a file's own sync does not cover its name). A file system that cannot
+    sync a folder (EINVAL) counts as done. False with why in error when the disk refuses. */
+bool syncFolder (const juce::File& folder, juce::String& error);
+
+/** Makes the folder and any missing parents; the last failure's text, or empty. */
+juce::String makeFolder (const juce::File& folder);
+
+/** Whether an error text (fileErrorText, or the framework's) says the disk has no room. */
+bool isDiskFullText (const juce::String& error);
+
+/** Writes bytes to a file through a temporary file beside it (tempFile): every write, the
+    flush and the sync are checked and the size verified before the rename, and the folder is
+    synced after it, so a full disk, a size limit or a power cut never leaves a cut file, or the
+    old one, in place of what was written. On failure the temporary file is removed, the target
+    is untouched (or, when only the folder's sync failed, written but perhaps not lasting) and
+    error says why. */
+bool writeFileChecked (const juce::File& target, const juce::File& tempFile,
+                       const void* data, size_t numBytes, juce::String& error);
+
+/** Copies a regular file to a new file (which must not exist), with every write checked;
+    on failure the copy is removed. */
+bool copyFileChecked (const juce::File& source, const juce::File& destination, juce::String& error);
+
+/** The file a path names after following symbolic links (at most 16): a dotfile manager's link
+    keeps working when the file behind it is replaced. */
+juce::File resolveLinks (const juce::File& file);
 
 /** Ends a write: a file written in full (written) is flushed and closed as syncAndClose does, one
     that was not is only closed. True when the whole file reached the disk. */

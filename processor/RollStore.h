@@ -16,9 +16,19 @@
 // changes still wait writes them beside the list, in a file of changes of its own
 // ("rolls.xml.changes-..."), without the lock; every store reads those files when it starts (its
 // list shows them at once) and the next one to hold the lock takes them into rolls.xml, all of
-// them at once and in the order the changes were made, whichever files hold them.
+// them at once and in the order the changes were made, whichever files hold them. The list
+// remembers when each roll last changed and when removed rolls went (RollList), so a change that
+// arrives after a newer one to the same roll is dropped.
+//
+// The store's rooms: RollStore.cpp (the store: load, the write under the lock and its steps),
+// RollList (how changes apply), RollFileFormat.cpp (rolls.xml and files of changes as XML),
+// RollChangeFiles.cpp (files of changes on disk: found, read, written, gathered),
+// RollMessages (what the user is told), RollHistory, FileWriting and UserFileLock.
 
+#include "processor/FileWriting.h"
 #include "processor/Roll.h"
+#include "processor/RollHistory.h"
+#include "processor/RollList.h"
 
 #include <juce_core/juce_core.h>
 
@@ -34,8 +44,8 @@ class UserFileLock;
 class RollStore
 {
 public:
-    static constexpr int maxSaved   = 512;
-    static constexpr int maxHistory = 64;
+    static constexpr int maxSaved   = RollList::maxSaved;
+    static constexpr int maxHistory = RollHistory::maxEntries;
 
     /** Files larger than this are not read: 512 rolls take a small fraction of it. */
     static constexpr int64_t maxFileBytes = 4 * 1024 * 1024;
@@ -91,38 +101,38 @@ public:
         set aside or rewritten. The saved-rolls list tells it when it is first shown. */
     juce::String takeStartupNotice();
 
-    const std::vector<Roll>& getSaved() const noexcept     { return saved; }     // newest first
+    const std::vector<Roll>& getSaved() const noexcept     { return saved.rolls; }     // newest first
     bool isReadOnly() const noexcept                        { return readOnly; }  // a newer file: never written
 
-    /** Writes bytes to a file through a temporary file beside it (tempFile): every write, the
-        flush and the sync are checked and the size verified before the rename, so a full disk
-        or a size limit never leaves a cut file in place of the old one. On failure the
-        temporary file is removed, the target is untouched and error says why. */
+    /** See zabo::writeFileChecked, zabo::copyFileChecked and zabo::resolveLinks (the file the
+        rolls are written to: rolls.xml, or the file a symbolic link there points to). */
     static bool writeFileChecked (const juce::File& target, const juce::File& tempFile,
-                                  const void* data, size_t numBytes, juce::String& error);
+                                  const void* data, size_t numBytes, juce::String& error)
+    {
+        return zabo::writeFileChecked (target, tempFile, data, numBytes, error);
+    }
 
-    /** Copies a regular file to a new file (which must not exist), with every write checked;
-        on failure the copy is removed. */
-    static bool copyFileChecked (const juce::File& source, const juce::File& destination, juce::String& error);
+    static bool copyFileChecked (const juce::File& source, const juce::File& destination, juce::String& error)
+    {
+        return zabo::copyFileChecked (source, destination, error);
+    }
 
-    /** The file the rolls are written to: rolls.xml, or the file a symbolic link there points
-        to (a dotfile manager's link keeps working). */
-    static juce::File resolveLinks (const juce::File& file);
+    static juce::File resolveLinks (const juce::File& file)     { return zabo::resolveLinks (file); }
 
     bool isSaved (const Roll& roll) const;
 
     /** "F# HARM MINOR": the key's note name and the scale's display name. */
     static juce::String keyScaleText (const Roll& roll);
 
-    // History.
-    void pushHistory (const Roll& roll);
-    void replaceCurrent (const Roll& roll);
-    const Roll* goBack (const Roll& current);
-    const Roll* goForward (const Roll& current);
-    bool canGoBack() const noexcept       { return cursor > 0; }
-    bool canGoForward() const noexcept    { return cursor >= 0 && cursor + 1 < (int) history.size(); }
-    const std::vector<Roll>& getHistory() const noexcept   { return history; }   // oldest first
-    int getCursor() const noexcept                          { return cursor; }    // -1 while empty
+    // History (see RollHistory).
+    void pushHistory (const Roll& roll)                     { history.push (roll); }
+    void replaceCurrent (const Roll& roll)                  { history.replaceCurrent (roll); }
+    const Roll* goBack (const Roll& current)                { return history.goBack (current); }
+    const Roll* goForward (const Roll& current)             { return history.goForward (current); }
+    bool canGoBack() const noexcept                         { return history.canGoBack(); }
+    bool canGoForward() const noexcept                      { return history.canGoForward(); }
+    const std::vector<Roll>& getHistory() const noexcept    { return history.getEntries(); }   // oldest first
+    int getCursor() const noexcept                          { return history.getCursor(); }    // -1 while empty
 
     //==============================================================================
     // The file format, as small pure functions.
@@ -135,10 +145,10 @@ public:
         ok
     };
 
-    struct FileContents
+    /** The rolls (with when each last changed) and the removals remembered in the file. */
+    struct FileContents : RollList
     {
         FileStatus status = FileStatus::missing;
-        std::vector<Roll> rolls;
         juce::String problem;       // why an unreadable file could not be read, for the user
         bool opened = false;        // the file could be opened and read (so it can be copied aside)
     };
@@ -150,17 +160,19 @@ public:
     static FileContents parseBytes (const void* data, size_t numBytes);
     static FileContents parseDocument (const juce::XmlElement& root);
     static Roll rollFromXml (const juce::XmlElement& element);
+    static std::unique_ptr<juce::XmlElement> createDocument (const RollList& list);
+
+    /** The document of rolls each last changed when it was saved, with no removals. */
     static std::unique_ptr<juce::XmlElement> createDocument (const std::vector<Roll>& rolls);
 
     //==============================================================================
     // The changes a store could not write before it closed, kept beside the list.
 
-    struct Change
-    {
-        bool add = true;
-        Roll roll;
-        juce::int64 at = 0;         // when it was made, in milliseconds since 1970
-    };
+    using Change = RollChange;
+
+    /** The start of every file of changes' name: the time of the write (15 digits, so the names
+        sort by it), the process id and a count follow. */
+    static constexpr const char* changesPrefix = "rolls.xml.changes-";
 
     /** Writes the changes to a new file of changes beside the rolls file, through a temporary
         file and a rename (no lock needed: no two stores ever write the same name). */
@@ -233,11 +245,11 @@ private:
     /** The list the changes give, applied to what is on disk (or, when nothing readable is
         there, to this list); true when it must be written. */
     bool applyChanges (FileContents& onDisk, const std::vector<Change>& changes, bool rewrite,
-                       std::vector<Roll>& list) const;
+                       RollList& list) const;
 
     /** Writes the list over the file, first setting an unreadable file aside (setAside); the
         failure's outcome when it could not. */
-    std::optional<Outcome> writeList (const std::vector<Roll>& list, FileStatus onDisk, bool locked,
+    std::optional<Outcome> writeList (const RollList& list, FileStatus onDisk, bool locked,
                                       juce::File& setAside);
 
     /** After a write: the files of changes it took in go, the unreadable ones are set aside,
@@ -254,17 +266,15 @@ private:
         list). */
     Outcome flushAndNotify (std::vector<Roll> before, bool rewrite);
 
-    static bool apply (std::vector<Roll>& list, const Change& c, juce::int64 now);
     void tell (const juce::String& message);
 
     /** Applies the changes kept beside the list to this list (at start, before they are taken
         in); true when there are any. */
     bool showChangesBeside();
 
-    std::vector<Roll> saved;            // newest first, at most maxSaved
+    RollList saved;                     // newest first, at most maxSaved
     bool readOnly = false;              // the file is of a newer version: never written
-    std::vector<Roll> history;          // oldest first, at most maxHistory
-    int cursor = -1;                    // the current history entry; -1 while empty
+    RollHistory history;
 
     std::vector<Change> pending;
     juce::uint32 retryAt = 0;           // millisecond counter

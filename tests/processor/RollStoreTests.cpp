@@ -107,9 +107,27 @@ TEST_F (RollStoreFile, SavesAndReloadsNewestFirst)
     EXPECT_EQ (root->getIntAttribute ("version"), 1);
     auto* first = root->getChildElement (0);
     ASSERT_NE (first, nullptr);
-    EXPECT_EQ (first->getNumAttributes(), 12);
+    EXPECT_EQ (first->getNumAttributes(), 13);
     EXPECT_EQ (first->getAttributeName (0), "seed");
     EXPECT_EQ (first->getAttributeName (11), "saved");
+    EXPECT_EQ (first->getAttributeName (12), "changed");
+    EXPECT_GE (first->getDoubleAttribute ("changed"), (double) before);
+    EXPECT_LE (first->getDoubleAttribute ("changed"), first->getDoubleAttribute ("saved"));
+
+    // A removal is remembered after the rolls, in elements an older version's reader passes over
+    // (it takes "Roll" elements alone): the rolls it finds are the list.
+    ASSERT_TRUE (reloaded.removeSaved (a));
+    root = juce::parseXML (file());
+    ASSERT_NE (root, nullptr);
+    ASSERT_EQ (root->getNumChildElements(), 2);
+    EXPECT_TRUE (root->getChildElement (0)->hasTagName ("Roll"));
+    EXPECT_EQ (root->getChildElement (0)->getIntAttribute ("seed"), 22);
+    auto* removed = root->getChildElement (1);
+    EXPECT_TRUE (removed->hasTagName ("Removed"));
+    EXPECT_FALSE (removed->hasTagName ("Roll"));
+    EXPECT_EQ (RollStore::rollFromXml (*removed), a);
+    EXPECT_FALSE (removed->hasAttribute ("saved"));
+    EXPECT_GE (removed->getDoubleAttribute ("at"), (double) before);
 }
 
 TEST_F (RollStoreFile, AddingAnEqualRollChangesNothing)
@@ -1428,4 +1446,200 @@ TEST (RollStoreChanges, VersionFromTheStartOfAFile)
 
     const char zeroInside[] = "<ZaboRollChanges\0 version=\"2\">";
     EXPECT_EQ (RollStore::changesVersionAtStart (zeroInside, sizeof (zeroInside) - 1), std::nullopt);
+}
+
+//==============================================================================
+// A change never undoes a newer change to the same roll, whichever instance writes it and when.
+namespace
+{
+    /** Runs the changes ("+3": save roll 3, "-3": remove it) in another process, each in a
+        millisecond of its own, and waits until they are written. */
+    void makeChangesInAnotherProcess (const char* changes)
+    {
+        const auto exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+        setenv ("ZABO_TEST_CHANGES", changes, 1);
+        setenv ("ZABO_TEST_CHILD", "1", 1);     // it keeps this HOME
+        juce::ChildProcess child;
+        const bool started = child.start (juce::StringArray { exe.getFullPathName(), "--gtest_filter=RollStoreChild.MakesItsChanges" }, 0);
+        unsetenv ("ZABO_TEST_CHANGES");
+        unsetenv ("ZABO_TEST_CHILD");
+
+        ASSERT_TRUE (started);
+        ASSERT_TRUE (child.waitForProcessToFinish (60000));
+        EXPECT_EQ (child.getExitCode(), 0u);
+    }
+}
+
+TEST (RollStoreChild, MakesItsChanges)
+{
+    const char* changes = std::getenv ("ZABO_TEST_CHANGES");
+
+    if (changes == nullptr)
+        GTEST_SKIP() << "started by RollStoreFile.AnOlderChangeNeverUndoesANewerOne";
+
+    RollStore store;
+
+    for (const auto& c : juce::StringArray::fromTokens (changes, " ", ""))
+    {
+        juce::Thread::sleep (2);
+        const auto roll = rollWithSeed (c.substring (1).getIntValue());
+        c.startsWith ("+") ? store.addSaved (roll) : store.removeSaved (roll);
+    }
+
+    retryUntilWritten (store);
+    EXPECT_FALSE (store.hasPendingChanges());
+}
+
+// Rolls 1 to 5 saved. Here a change is made while another program holds the lock, so it waits;
+// once the lock is free, another process makes newer changes to the same roll; then the waiting
+// change is written (from the editor's timer, with the next change, or as the store closes). The
+// other process's last change holds.
+TEST_F (RollStoreFile, AnOlderChangeNeverUndoesANewerOne)
+{
+    enum class Writer { retry, nextChange, close };
+    struct Case { const char* name; bool add; int seed; const char* otherChanges; bool savedAfter; };
+
+    const Case cases[] = {
+        { "removed here, then removed and saved again there", false, 3, "-3 +3", true },
+        { "saved here, then saved and removed there",          true,  7, "+7 -7", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const auto writer : { Writer::retry, Writer::nextChange, Writer::close })
+        {
+            SCOPED_TRACE (juce::String (c.name) + ", written " + (writer == Writer::retry ? "by a retry"
+                                                                 : writer == Writer::nextChange ? "with the next change" : "at close"));
+            SetUp();
+            writeFile (rollsXml ("<Roll seed=\"1\"/><Roll seed=\"2\"/><Roll seed=\"3\"/><Roll seed=\"4\"/><Roll seed=\"5\"/>"));
+            auto here = std::make_unique<RollStore>();
+
+            {
+                LockHeldElsewhere other;
+                ASSERT_TRUE (other.locked);
+                EXPECT_FALSE (c.add ? here->addSaved (rollWithSeed (c.seed)) : here->removeSaved (rollWithSeed (c.seed)));
+            }
+
+            makeChangesInAnotherProcess (c.otherChanges);
+
+            if (writer == Writer::retry)
+                retryUntilWritten (*here);
+            else if (writer == Writer::nextChange)
+                EXPECT_TRUE (here->addSaved (rollWithSeed (99)));
+            else
+                here.reset();
+
+            EXPECT_TRUE (changeFiles().isEmpty());
+            EXPECT_EQ (RollStore().isSaved (rollWithSeed (c.seed)), c.savedAfter);
+            EXPECT_EQ (rollsOnDisk(), writer == Writer::nextChange ? 6 : 5);
+
+            if (here != nullptr)
+            {
+                EXPECT_FALSE (here->hasPendingChanges());
+                EXPECT_EQ (here->isSaved (rollWithSeed (c.seed)), c.savedAfter);
+            }
+        }
+    }
+}
+
+// A crash between the removals of the files of changes a write took in leaves one behind: the
+// earlier-written file went, the later-written one, holding older changes (its store kept them
+// long), stays. Taken in again by the next store, it changes nothing; nor do all of them again.
+TEST_F (RollStoreFile, FilesOfChangesTakenInTwiceChangeNothing)
+{
+    writeFile (rollsXml ("<Roll seed=\"1\"/><Roll seed=\"3\"/>"));
+    const auto newer = writeChangesFileNumbered (1, { addAt (3, 300), removeAt (7, 300) });
+    const auto older = writeChangesFileNumbered (2, { removeAt (3, 100), addAt (7, 100) });
+    const auto newerText = newer.loadFileAsString(), olderText = older.loadFileAsString();
+
+    {
+        RollStore store;
+        EXPECT_EQ (seedsOf (store.getSaved()), (std::vector<int> { 3, 1 }));
+        EXPECT_TRUE (changeFiles().isEmpty());
+    }
+
+    const auto merged = file().loadFileAsString();
+
+    // As a crash after the first removal leaves it.
+    ASSERT_TRUE (older.replaceWithText (olderText));
+    {
+        RollStore store;
+        EXPECT_EQ (seedsOf (store.getSaved()), (std::vector<int> { 3, 1 }));
+        EXPECT_EQ (seedsOf (RollStore::readFile (file()).rolls), (std::vector<int> { 3, 1 }));
+        EXPECT_TRUE (changeFiles().isEmpty());
+    }
+
+    // Both again: nothing to write.
+    ASSERT_TRUE (newer.replaceWithText (newerText));
+    ASSERT_TRUE (older.replaceWithText (olderText));
+    RollStore store;
+    EXPECT_EQ (seedsOf (store.getSaved()), (std::vector<int> { 3, 1 }));
+    EXPECT_EQ (file().loadFileAsString(), merged);
+    EXPECT_TRUE (changeFiles().isEmpty());
+}
+
+//==============================================================================
+// Every rename and every clean-up is followed by a sync of the folder, so a power cut cannot bring
+// the old list back; a folder that cannot be synced fails the write, which is tried again.
+namespace
+{
+    struct FolderSyncs
+    {
+        struct Seen { juce::String rollsFile; int changeFiles; };
+
+        static int syncAndRecord (int fd)
+        {
+            struct stat info {};
+
+            if (::fstat (fd, &info) == 0 && S_ISDIR (info.st_mode))
+            {
+                seen.push_back ({ RollStore::getRollsFile().loadFileAsString(), changeFiles().size() });
+
+                if (failWith != 0)
+                {
+                    errno = failWith;
+                    return -1;
+                }
+            }
+
+            return ::fsync (fd);
+        }
+
+        FolderSyncs()    { zabo::syncToDisk = syncAndRecord; seen.clear(); failWith = 0; }
+        ~FolderSyncs()   { zabo::syncToDisk = ::fsync; }
+
+        static inline std::vector<Seen> seen;
+        static inline int failWith = 0;
+    };
+}
+
+TEST_F (RollStoreFile, TheFolderIsSyncedAfterEveryRenameAndRemoval)
+{
+    FolderSyncs syncs;
+
+    RollStore store;
+    ASSERT_TRUE (store.addSaved (rollWithSeed (5)));
+    ASSERT_FALSE (syncs.seen.empty());
+    EXPECT_TRUE (syncs.seen.back().rollsFile.contains ("seed=\"5\"")) << "synced after the rename";
+
+    // The files of changes a write took in are gone when the folder is synced.
+    writeChangesFileNumbered (1, { addAt (6, 100) });
+    syncs.seen.clear();
+    RollStore later;
+    EXPECT_TRUE (later.isSaved (rollWithSeed (6)));
+    ASSERT_FALSE (syncs.seen.empty());
+    EXPECT_EQ (syncs.seen.back().changeFiles, 0);
+
+    // The disk refuses: told, kept, and written with the next change once it works again.
+    FolderSyncs::failWith = EIO;
+    EXPECT_FALSE (later.addSaved (rollWithSeed (7)));
+    const auto messages = later.takeMessages();
+    ASSERT_EQ (messages.size(), 1);
+    EXPECT_TRUE (messages[0].contains (zabo::fileErrorText (EIO))) << messages[0];
+    EXPECT_TRUE (later.hasPendingChanges());
+
+    FolderSyncs::failWith = 0;
+    EXPECT_TRUE (later.addSaved (rollWithSeed (8)));
+    EXPECT_FALSE (later.hasPendingChanges());
+    EXPECT_EQ (seedsOf (RollStore::readFile (file()).rolls), (std::vector<int> { 8, 7, 6, 5 }));
 }

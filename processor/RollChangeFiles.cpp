@@ -1,0 +1,198 @@
+#include "RollStore.h"
+
+#include "generator/FileReading.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The files of changes beside the saved rolls: the changes a store could not write before it
+// closed, found, read within a bound, written, and gathered for a write in the order made.
+
+namespace zabo
+{
+
+namespace
+{
+    // What one write reads of the files of changes: every file of them at once (so that their
+    // changes apply in the order they were made), up to this many bytes; files beyond wait for
+    // the next write. Sixteen full files, far more than sessions ever leave.
+    constexpr size_t maxChangesBytesPerWrite = 16 * (size_t) RollStore::maxChangesFileBytes;
+
+    // The start of a file of changes read to learn its version: the declaration and the root's
+    // start tag.
+    constexpr size_t changesHeadBytes = 4096;
+
+    bool isChangesFileName (const juce::String& name)
+    {
+        const auto prefixLength = (int) std::strlen (RollStore::changesPrefix);
+        return name.startsWith (RollStore::changesPrefix) && name.length() > prefixLength
+            && name.substring (prefixLength).containsOnly ("0123456789-");
+    }
+
+    /** The files of changes that a newer version wrote, found once per process and not read
+        again while they stay as they are: their path, device, inode, size and modification time. */
+    class NewerChangesFiles
+    {
+    public:
+        static std::string keyOf (const juce::File& file, const struct stat& info)
+        {
+            return file.getFullPathName().toStdString() + '\n' + std::to_string (info.st_dev) + ':' + std::to_string (info.st_ino)
+                 + ':' + std::to_string (info.st_size) + ':' + std::to_string (info.st_mtim.tv_sec)
+                 + '.' + std::to_string (info.st_mtim.tv_nsec);
+        }
+
+        static bool contains (const std::string& key)
+        {
+            auto& known = get();
+            const std::lock_guard<std::mutex> guard (known.mutex);
+            return known.keys.count (key) != 0;
+        }
+
+        static void add (const std::string& key)
+        {
+            auto& known = get();
+            const std::lock_guard<std::mutex> guard (known.mutex);
+
+            // Bounded: a folder of endless such files costs a look at each one's start again.
+            if (known.keys.size() >= 4096)
+                known.keys.clear();
+
+            known.keys.insert (key);
+        }
+
+    private:
+        static NewerChangesFiles& get()
+        {
+            static NewerChangesFiles known;
+            return known;
+        }
+
+        std::mutex mutex;
+        std::set<std::string> keys;
+    };
+}
+
+juce::Array<juce::File> RollStore::findChangesBeside()
+{
+    juce::Array<juce::File> found;
+
+    for (const auto& f : getRollsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false,
+                                                                              juce::String (changesPrefix) + "*"))
+        if (isChangesFileName (f.getFileName()) && ! f.isSymbolicLink())
+            found.add (f);
+
+    std::sort (found.begin(), found.end(), [] (const juce::File& a, const juce::File& b)
+               { return a.getFileName().compare (b.getFileName()) < 0; });
+    return found;
+}
+
+bool RollStore::writeChangesBeside (const std::vector<Change>& changes, juce::String& error)
+{
+    static std::atomic<int> written { 0 };
+    const auto folder = getRollsFile().getParentDirectory();
+    makeFolder (folder);
+
+    for (size_t first = 0; first < changes.size(); first += (size_t) maxChangesPerFile)
+    {
+        const auto end = std::min (changes.size(), first + (size_t) maxChangesPerFile);
+        const std::vector<Change> part (changes.begin() + (std::ptrdiff_t) first, changes.begin() + (std::ptrdiff_t) end);
+
+        const auto name = juce::String (changesPrefix)
+                        + juce::String (juce::jmax ((juce::int64) 0, juce::Time::currentTimeMillis())).paddedLeft ('0', 15)
+                        + "-" + juce::String ((int) ::getpid()) + "-" + juce::String (++written);
+        const auto target = folder.getChildFile (name);
+
+        juce::MemoryOutputStream out;
+        createChangesDocument (part)->writeTo (out);
+
+        if (! writeFileChecked (target, target.getSiblingFile (name + ".tmp"), out.getData(), out.getDataSize(), error))
+            return false;
+    }
+
+    return true;
+}
+
+RollStore::ChangesFile RollStore::readChangesFile (const juce::File& file)
+{
+    ChangesFile result;
+    int64_t size = 0;
+    const int fd = openRegularFile (file.getFullPathName().toRawUTF8(), size);
+
+    if (fd < 0)
+        return result;
+
+    struct stat info {};
+    const auto key = ::fstat (fd, &info) == 0 ? NewerChangesFiles::keyOf (file, info) : std::string();
+
+    if (! key.empty() && NewerChangesFiles::contains (key))
+    {
+        ::close (fd);
+        result.status = ChangesFileStatus::newer;
+        return result;
+    }
+
+    // Its start tells a newer version's file, however large, without reading the rest.
+    std::vector<uint8_t> data (changesHeadBytes);
+    data.resize (readUpTo (fd, data.data(), data.size()));
+    const auto version = changesVersionAtStart (data.data(), data.size());
+    bool newer = version.has_value() && *version > 1;
+
+    if (! newer && readRestOfFile (fd, size, (size_t) maxChangesFileBytes, data)
+          && parseChanges (data.data(), data.size(), result.changes, newer))
+        result.status = ChangesFileStatus::read;
+
+    ::close (fd);
+    result.bytesRead = data.size();
+
+    if (newer)
+    {
+        result.status = ChangesFileStatus::newer;
+
+        if (! key.empty())
+            NewerChangesFiles::add (key);
+    }
+
+    return result;
+}
+
+RollStore::GatheredChanges RollStore::gatherChanges (const std::vector<Change>& alsoThese)
+{
+    GatheredChanges gathered;
+    size_t bytesRead = 0;
+
+    for (const auto& f : findChangesBeside())
+    {
+        if (bytesRead >= maxChangesBytesPerWrite)
+        {
+            gathered.more = true;
+            break;
+        }
+
+        auto read = readChangesFile (f);
+        bytesRead += read.bytesRead;
+
+        if (read.status == ChangesFileStatus::read)
+        {
+            gathered.changes.insert (gathered.changes.end(), read.changes.begin(), read.changes.end());
+            gathered.taken.add (f);
+        }
+        else if (read.status == ChangesFileStatus::unreadable)
+        {
+            gathered.damaged.add (f);   // a newer version's file is left for it
+        }
+    }
+
+    gathered.changes.insert (gathered.changes.end(), alsoThese.begin(), alsoThese.end());
+    std::stable_sort (gathered.changes.begin(), gathered.changes.end(),
+                      [] (const Change& a, const Change& b) { return a.at < b.at; });
+    return gathered;
+}
+
+} // namespace zabo

@@ -1,0 +1,132 @@
+#include "RollList.h"
+
+#include <algorithm>
+
+namespace zabo
+{
+
+bool RollList::apply (const RollChange& c, juce::int64 savedAt)
+{
+    const auto index = indexOf (c.roll);
+
+    if (c.add)
+    {
+        if (index >= 0)
+        {
+            // Saved already: only a newer change to it moves its time on, so that an older
+            // removal that arrives later cannot undo it.
+            if (c.at <= changedAt[(size_t) index])
+                return false;
+
+            changedAt[(size_t) index] = c.at;
+            return ! c.whileShownSaved;
+        }
+
+        // Removed since (a removal made at the same moment counts as the later one).
+        const auto removal = std::find_if (removals.begin(), removals.end(),
+                                           [&c] (const RollRemoval& r) { return r.roll == c.roll; });
+
+        if (removal != removals.end() && removal->at >= c.at)
+            return false;
+
+        forget (c.roll);
+
+        auto copy = c.roll;
+        copy.saved = savedAt;
+        rolls.insert (rolls.begin(), copy);
+        changedAt.insert (changedAt.begin(), c.at);
+        trim();
+        return true;
+    }
+
+    if (index < 0)
+    {
+        // Nothing to remove, but an older addition that arrives later must not bring it back.
+        remember (c.roll, c.at);
+        return false;
+    }
+
+    // Every equal roll goes, unless one of them was saved again after this removal was made.
+    juce::int64 latest = 0;
+
+    for (size_t i = 0; i < rolls.size(); ++i)
+        if (rolls[i] == c.roll)
+            latest = std::max (latest, changedAt[i]);
+
+    if (latest > c.at)
+        return false;
+
+    for (size_t i = rolls.size(); i-- > 0;)
+        if (rolls[i] == c.roll)
+            eraseAt (i);
+
+    remember (c.roll, c.at);
+    return true;
+}
+
+bool RollList::trim()
+{
+    if (rolls.size() <= (size_t) maxSaved)
+        return false;
+
+    rolls.resize ((size_t) maxSaved);
+    changedAt.resize ((size_t) maxSaved);
+    return true;
+}
+
+void RollList::append (const Roll& roll, juce::int64 changed)
+{
+    rolls.push_back (roll);
+    changedAt.push_back (changed);
+}
+
+void RollList::appendRemoval (const Roll& roll, juce::int64 at)
+{
+    for (auto& r : removals)
+    {
+        if (r.roll == roll)
+        {
+            r.at = std::max (r.at, at);
+            return;
+        }
+    }
+
+    if (removals.size() < (size_t) maxRemovals)
+        removals.push_back ({ roll, at });
+}
+
+void RollList::eraseAt (size_t index)
+{
+    rolls.erase (rolls.begin() + (std::ptrdiff_t) index);
+    changedAt.erase (changedAt.begin() + (std::ptrdiff_t) index);
+}
+
+int RollList::indexOf (const Roll& roll) const
+{
+    const auto found = std::find (rolls.begin(), rolls.end(), roll);
+    return found != rolls.end() ? (int) (found - rolls.begin()) : -1;
+}
+
+void RollList::remember (const Roll& roll, juce::int64 at)
+{
+    for (const auto& r : removals)
+        if (r.roll == roll)
+            at = std::max (at, r.at);
+
+    forget (roll);
+    auto stored = roll;
+    stored.saved = 0;
+    removals.insert (removals.begin(), { stored, at });
+
+    if (removals.size() > (size_t) maxRemovals)
+        removals.resize ((size_t) maxRemovals);
+}
+
+void RollList::forget (const Roll& roll)
+{
+    removals.erase (std::remove_if (removals.begin(), removals.end(),
+                                    [&roll] (const RollRemoval& r) { return r.roll == roll; }),
+                    removals.end());
+}
+
+} // namespace zabo

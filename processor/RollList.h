@@ -1,0 +1,81 @@
+#pragma once
+
+// The saved rolls as the store keeps them and as rolls.xml holds them, and how a change applies
+// to them. Changes reach the list late and out of order: an instance's change waits while another
+// program holds the lock, a closed store leaves its changes beside the list for whoever writes
+// next, and a crash may leave a file of changes that was already taken in. So the list remembers,
+// for each saved roll, when the latest change to it was made, and for each removed roll when it
+// was removed; a change older than that is dropped. The last change made to a roll wins,
+// whichever instance writes it and whenever, and a change applied twice changes nothing.
+
+#include "processor/Roll.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace zabo
+{
+
+/** A change of the saved list as an instance made it. */
+struct RollChange
+{
+    bool add = true;
+    Roll roll;
+    juce::int64 at = 0;         // when it was made, in milliseconds since 1970
+
+    /** An addition made while the maker's own list showed the roll saved already. Where the roll
+        is saved, it still counts as the roll's latest change, but does not call for a write by
+        itself (adding a saved roll changes nothing the user can see). Not kept in files of
+        changes. */
+    bool whileShownSaved = false;
+};
+
+/** A roll that was removed, and when. */
+struct RollRemoval
+{
+    Roll roll;
+    juce::int64 at = 0;
+};
+
+struct RollList
+{
+    static constexpr int maxSaved = 512;
+
+    /** The removals remembered, newest first: a change older than the removal of its roll is
+        dropped while the removal is remembered. */
+    static constexpr int maxRemovals = 512;
+
+    std::vector<Roll> rolls;                // newest first, at most maxSaved
+    std::vector<juce::int64> changedAt;     // for each roll, when its latest change was made
+    std::vector<RollRemoval> removals;      // newest first, at most maxRemovals
+
+    /** Applies a change made at c.at; an addition is stamped with savedAt. True when the list
+        changed so that a write must keep it. Some changes only sharpen what the list knows of
+        the order of changes (a roll's time moved on by an addition made while it showed saved, a
+        removal of a roll that is not there remembered): they stay in the list, go out with the
+        next write, and return false. */
+    bool apply (const RollChange& c, juce::int64 savedAt);
+
+    /** Cuts the list to maxSaved rolls; true when it was longer. */
+    bool trim();
+
+    /** Appends a roll read from a file: changed is when its latest change was made (its saved
+        time where the file does not say). */
+    void append (const Roll& roll, juce::int64 changed);
+
+    /** Remembers a removal read from a file, keeping the newest of equal rolls. */
+    void appendRemoval (const Roll& roll, juce::int64 at);
+
+    /** Removes the roll at the index (as a removal made at that time would). */
+    void eraseAt (size_t index);
+
+    int indexOf (const Roll& roll) const;
+
+private:
+    void remember (const Roll& roll, juce::int64 at);
+    void forget (const Roll& roll);
+};
+
+} // namespace zabo
