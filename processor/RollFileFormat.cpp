@@ -82,10 +82,17 @@ namespace
         return clampToFloat (readFiniteDouble (e.getStringAttribute (name), (double) fallback), 0.0f, 1.0f, fallback);
     }
 
-    /** A time in milliseconds since 1970, written as a decimal number. */
+    /** A time in milliseconds since 1970, written as a decimal number. JUCE writes a double with
+        15 significant digits, so times are kept below 10^15 ms (some 31,000 years), where that
+        is exact and what is read writes back the same. */
     juce::int64 readTime (const juce::XmlElement& e, const char* name, juce::int64 fallback)
     {
-        return hasAttribute (e, name) ? truncateToInt64 (readFiniteDouble (e.getStringAttribute (name), 0.0), 0) : fallback;
+        constexpr juce::int64 maxTime = 999'999'999'999'999;
+
+        if (! hasAttribute (e, name))
+            return fallback;
+
+        return juce::jlimit<juce::int64> (-maxTime, maxTime, truncateToInt64 (readFiniteDouble (e.getStringAttribute (name), 0.0), 0));
     }
 }
 

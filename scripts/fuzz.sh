@@ -55,6 +55,8 @@ ours=(generator/Vocabulary.cpp generator/BasslineGenerator.cpp generator/TechHou
       generator/MidiStyleModel.cpp generator/VaryGenerator.cpp generator/IntegerText.cpp
       generator/FileReading.cpp
       processor/InputSanitising.cpp processor/StateChunk.cpp processor/RollStore.cpp
+      processor/RollList.cpp processor/RollFileFormat.cpp processor/RollChangeFiles.cpp
+      processor/RollMessages.cpp processor/RollHistory.cpp
       processor/StandaloneSettingsCheck.cpp
       processor/UserFileLock.cpp processor/FileWriting.cpp)
 objects=("$out/obj/juce_core.o" "$out/obj/juce_audio_basics.o" "$out/obj/juce_events.o" "$out/obj/juce_data_structures.o")

@@ -1,28 +1,61 @@
 // The saved rolls file: any bytes, read as the store reads "rolls.xml", and read again as a file
 // of changes that a closing store left beside it (also by its start alone, which must never call
-// a file of this version's changes a newer version's, nor the reverse).
+// a file of this version's changes a newer version's, nor the reverse). What both give together
+// must hold the rule of the list: the changes taken in once more change nothing. Bytes after a
+// zero byte (where both readers stop) are read as the file of changes, so one input can give a
+// list and changes to apply to it.
 
 #include "processor/RollStore.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+    bool sameList (const zabo::RollList& a, const zabo::RollList& b)
+    {
+        if (a.rolls != b.rolls || a.changedAt != b.changedAt || a.removals.size() != b.removals.size())
+            return false;
+
+        for (size_t i = 0; i < a.rolls.size(); ++i)
+            if (a.rolls[i].saved != b.rolls[i].saved)
+                return false;
+
+        for (size_t i = 0; i < a.removals.size(); ++i)
+            if (! (a.removals[i].roll == b.removals[i].roll) || a.removals[i].at != b.removals[i].at)
+                return false;
+
+        return true;
+    }
+}
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     const auto contents = zabo::RollStore::parseBytes (data, size);
 
-    if (contents.rolls.size() > (size_t) zabo::RollStore::maxSaved)
+    if (contents.rolls.size() > (size_t) zabo::RollStore::maxSaved || contents.changedAt.size() != contents.rolls.size()
+        || contents.removals.size() > (size_t) zabo::RollList::maxRemovals)
         __builtin_trap();
 
-    // What is read writes back and reads again as the same rolls.
+    // What is read writes back and reads again as the same list: rolls, times and removals.
     if (contents.status == zabo::RollStore::FileStatus::ok)
     {
         juce::MemoryOutputStream out;
-        zabo::RollStore::createDocument (contents.rolls)->writeTo (out);
+        zabo::RollStore::createDocument (contents)->writeTo (out);
         const auto again = zabo::RollStore::parseBytes (out.getData(), out.getDataSize());
 
-        if (again.rolls != contents.rolls)
+        if (again.status != zabo::RollStore::FileStatus::ok || ! sameList (again, contents))
             __builtin_trap();
     }
 
-    // The same bytes as a file of changes: what is read writes back and reads again the same.
+    // The same bytes, or those after the first zero byte, as a file of changes: what is read
+    // writes back and reads again the same.
+    if (const auto* zero = static_cast<const uint8_t*> (std::memchr (data, 0, size)))
+    {
+        size -= (size_t) (zero + 1 - data);
+        data = zero + 1;
+    }
+
     std::vector<zabo::RollStore::Change> changes;
     bool newer = false;
 
@@ -49,6 +82,40 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         for (size_t i = 0; i < changes.size(); ++i)
             if (again[i].add != changes[i].add || again[i].at != changes[i].at || ! (again[i].roll == changes[i].roll))
                 __builtin_trap();
+
+        // Taken in, in the order made, then taken in again (as after a crash before their file
+        // went): the second time changes nothing, while the list's bounds drop nothing.
+        std::stable_sort (changes.begin(), changes.end(), [] (const auto& a, const auto& b) { return a.at < b.at; });
+        zabo::RollList list = contents;
+        auto atABound = [&list]
+        {
+            return list.rolls.size() >= (size_t) zabo::RollList::maxSaved
+                || list.removals.size() >= (size_t) zabo::RollList::maxRemovals;
+        };
+
+        bool bounded = atABound();   // a roll cut off, or a removal forgotten, may come back
+
+        for (const auto& c : changes)
+        {
+            list.apply (c, 1);
+            bounded = bounded || atABound();
+        }
+
+        if (list.rolls.size() > (size_t) zabo::RollList::maxSaved || list.changedAt.size() != list.rolls.size()
+            || list.removals.size() > (size_t) zabo::RollList::maxRemovals)
+            __builtin_trap();
+
+        if (! bounded)
+        {
+            auto twice = list;
+            bool changed = false;
+
+            for (const auto& c : changes)
+                changed = twice.apply (c, 2) || changed;
+
+            if (changed || ! sameList (twice, list))
+                __builtin_trap();
+        }
     }
 
     return 0;

@@ -1643,3 +1643,36 @@ TEST_F (RollStoreFile, TheFolderIsSyncedAfterEveryRenameAndRemoval)
     EXPECT_FALSE (later.hasPendingChanges());
     EXPECT_EQ (seedsOf (RollStore::readFile (file()).rolls), (std::vector<int> { 8, 7, 6, 5 }));
 }
+
+// Times are read within what JUCE writes back exactly (15 significant digits): a file of changes
+// with an absurd time reads, writes and reads again the same (found by fuzzing).
+TEST (RollStoreChanges, TimesWriteBackAsRead)
+{
+    struct Case { const char* text; juce::int64 expected; };
+
+    const Case cases[] = {
+        { "1765700000400.0", 1765700000400 },
+        { "1765700000400000300.0", 999'999'999'999'999 },
+        { "-1e300", 0 },                   // beyond a 64-bit count: none
+        { "123.9", 123 },
+        { "nan", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        const auto text = juce::String ("<ZaboRollChanges version=\"1\"><Add seed=\"9\" at=\"") + c.text + "\"/></ZaboRollChanges>";
+        std::vector<RollStore::Change> changes, again;
+        bool newer = false;
+
+        ASSERT_TRUE (RollStore::parseChanges (text.toRawUTF8(), text.getNumBytesAsUTF8(), changes, newer));
+        ASSERT_EQ (changes.size(), 1u);
+        EXPECT_EQ (changes[0].at, c.expected);
+
+        juce::MemoryOutputStream out;
+        RollStore::createChangesDocument (changes)->writeTo (out);
+        ASSERT_TRUE (RollStore::parseChanges (out.getData(), out.getDataSize(), again, newer));
+        ASSERT_EQ (again.size(), 1u);
+        EXPECT_EQ (again[0].at, c.expected);
+    }
+}
