@@ -3,6 +3,7 @@
 #include "generator/FileReading.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -252,6 +253,55 @@ bool readRegularFileChecked (const juce::File& file, int64_t maxBytes, std::vect
 juce::File setAsideFileFor (const juce::File& file)
 {
     return file.getSiblingFile (file.getFileName() + ".bak").getNonexistentSibling();
+}
+
+/** A rename that never replaces anything at the new path (false with EEXIST when something,
+    even a broken link, is there). A file system that cannot rename so (NFS says EINVAL) gets a
+    hard link and an unlink, which refuse to replace as well. */
+static bool renameWithoutReplacing (const char* from, const char* to, int& error)
+{
+    if (::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return true;
+
+    error = errno;
+
+    if (error != EINVAL && error != ENOSYS)
+        return false;
+
+    if (::link (from, to) != 0)
+    {
+        error = errno;
+        return false;
+    }
+
+    if (::unlink (from) == 0)
+        return true;
+
+    error = errno;
+    ::unlink (to);
+    return false;
+}
+
+bool moveAside (const juce::File& file, juce::File& setAside, int& error)
+{
+    // More names taken than this means something keeps making them: give up rather than loop.
+    constexpr int maxNames = 1000;
+    const auto from = file.getFullPathName();
+    error = EEXIST;
+
+    for (int number = 1; number <= maxNames && error == EEXIST; ++number)
+    {
+        const auto name = file.getFileName() + (number > 1 ? "(" + juce::String (number) + ")" : juce::String()) + ".bak";
+        const auto candidate = file.getSiblingFile (name);
+
+        if (renameWithoutReplacing (from.toRawUTF8(), candidate.getFullPathName().toRawUTF8(), error))
+        {
+            setAside = candidate;
+            return true;
+        }
+    }
+
+    return false;
 }
 
 } // namespace zabo

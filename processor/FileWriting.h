@@ -81,4 +81,14 @@ bool readRegularFileChecked (const juce::File& file, int64_t maxBytes, std::vect
     ".bak" added to its name ("(2)" and up before the ".bak" when that name is taken). */
 juce::File setAsideFileFor (const juce::File& file);
 
+/** Moves a file of ours that cannot be read out of the way, beside itself under the names
+    setAsideFileFor gives (".bak", then "(2).bak" and up), in one rename that never replaces
+    anything already there: when another process has just taken a name (a second instance setting
+    the same file aside), the next one is tried. A rename, never a copy, so a FIFO or a folder in
+    the file's place is never opened. True with the new place in setAside when the file was moved;
+    false with the error number in error when it was not: ENOENT when the file is no longer there
+    (another process moved or removed it first), which a caller counts as a file that is missing.
+    For the standalone's settings file and the saved rolls' files of changes. */
+bool moveAside (const juce::File& file, juce::File& setAside, int& error);
+
 } // namespace zabo

@@ -4,7 +4,6 @@
 #include "processor/InputSanitising.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -196,16 +195,20 @@ juce::String findSettingsProblem (const void* data, size_t numBytes)
 SettingsFileCheck checkSettingsFile (const juce::File& file)
 {
     SettingsFileCheck check;
-
-    if (! file.exists())
-        return check;   // PropertiesFile starts empty (a broken link is replaced when it writes)
-
     check.status = SettingsFileCheck::Status::refused;
     std::vector<uint8_t> data;
     bool opened = false;
 
     if (! readRegularFileChecked (file, maxSettingsFileBytes, data, check.problem, opened))
+    {
+        // Nothing there (also a broken link, which PropertiesFile replaces when it writes, and a
+        // file another instance started at the same moment has just set aside): PropertiesFile
+        // starts empty.
+        if (! opened && ! file.exists())
+            return {};
+
         return check;
+    }
 
     check.problem = findSettingsProblem (data.data(), data.size());
 
@@ -223,14 +226,11 @@ SettingsFileStart prepareSettingsFile (const juce::File& file)
     if (check.status != SettingsFileCheck::Status::refused)
         return start;
 
-    const auto aside = setAsideFileFor (file);
     start.notice = "The settings file " + file.getFullPathName() + " could not be read (" + check.problem + "). ";
+    juce::File aside;
+    int error = 0;
 
-    // A rename, never a copy: a FIFO in the file's place must not be opened.
-    const bool moved = std::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0;
-    const auto error = errno;
-
-    if (moved)
+    if (moveAside (file, aside, error))
     {
         start.setAside = aside;
         start.notice << "It was set aside as " << aside.getFullPathName()
@@ -238,8 +238,13 @@ SettingsFileStart prepareSettingsFile (const juce::File& file)
         return start;
     }
 
+    // Moved or removed since it was read (another instance set it aside first): it is missing,
+    // and this start reads and writes its settings as usual, with nothing to tell.
+    if (error == ENOENT)
+        return {};
+
     start.readable = false;
-    start.notice << "It could not be set aside as " << aside.getFullPathName() << " (" << fileErrorText (error)
+    start.notice << "It could not be set aside as " << setAsideFileFor (file).getFullPathName() << " (" << fileErrorText (error)
                  << "), so ZABO leaves it as it is and starts with its default settings; "
                     "settings changed now last only while ZABO runs.";
     return start;

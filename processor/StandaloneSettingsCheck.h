@@ -48,7 +48,8 @@ struct SettingsFileCheck
     juce::String problem;
 };
 
-/** Checks the file at that path: missing when nothing is there (not even a broken link); refused
+/** Checks the file at that path: missing when nothing is there (not even a broken link), also when
+    it goes before it can be opened (another instance set it aside); refused
     when it is no regular file (a folder, a FIFO), cannot be read, is larger than
     maxSettingsFileBytes or findSettingsProblem finds a problem. */
 SettingsFileCheck checkSettingsFile (const juce::File& file);
@@ -61,10 +62,12 @@ struct SettingsFileStart
     juce::String notice;            // what the user is told once the window shows; empty when all is well
 };
 
-/** Checks the settings file and, when the check refuses it, moves it aside (beside itself, as
-    setAsideFileFor names it) so that the program starts with its defaults and writes a fresh
-    one. When it cannot be moved, readable is false: the program must then neither read nor write
-    it this session. */
+/** Checks the settings file and, when the check refuses it, moves it aside (moveAside: beside
+    itself, never over another file) so that the program starts with its defaults and writes a
+    fresh one. A file that is gone by the time it is moved (two instances started at once, the
+    other moved it first) counts as missing: nothing to tell, read and written as usual. When it
+    cannot be moved, readable is false: the program must then neither read nor write it this
+    session. */
 SettingsFileStart prepareSettingsFile (const juce::File& file);
 
 } // namespace zabo

@@ -6,7 +6,9 @@
 // What it adds to JUCE's application is what happens before the window: without an X display the
 // program says so on standard error and ends with status 1, writing nothing; a settings file that
 // JUCE cannot read safely is set aside before JUCE reads it, and the user is told once the window
-// shows; and libjack's own messages stay quiet while JUCE looks for a JACK server.
+// shows; and libjack's own messages stay quiet while JUCE looks for a JACK server. And how it
+// ends: Ctrl+C, SIGTERM and SIGHUP quit as the close button does, saving the state and the
+// settings, and boxes still open go before the window and its audio device.
 
 #include "processor/StandaloneSettingsCheck.h"
 #include "ui/InfoMessage.h"
@@ -16,10 +18,14 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace zabo
 {
@@ -123,6 +129,53 @@ namespace
                 setHandler (ignoreJackMessage);
     }
 
+    // The end of the pipe the quit signals write to. It stays open until the process ends: a
+    // signal that comes late then finds no reader, never a file that took its number.
+    int quitSignalWriteEnd = -1;
+
+    void writeQuitSignal (int)
+    {
+        // Only what is safe in a signal handler: one write, errno kept. A full pipe already holds
+        // a request.
+        const auto savedErrno = errno;
+        const char byte = 1;
+        [[maybe_unused]] const auto written = ::write (quitSignalWriteEnd, &byte, 1);
+        errno = savedErrno;
+    }
+
+    /** Ctrl+C (SIGINT), SIGTERM (kill, a system shutdown, a session that ends) and SIGHUP (the
+        terminal closed) become a request to quit, handled on the message thread: the handler writes
+        to a pipe whose other end the message loop watches. This replaces JUCE's own SIGINT handler,
+        which ends the message loop without systemRequestedQuit, so the state was never saved.
+        SIGHUP stays ignored when the program was started so (nohup). Returns the end to watch, or
+        -1 when no pipe could be made (the signals then keep what they did before). */
+    int catchQuitSignals()
+    {
+        int ends[2];
+
+        if (::pipe2 (ends, O_CLOEXEC | O_NONBLOCK) != 0)
+            return -1;
+
+        quitSignalWriteEnd = ends[1];
+
+        struct sigaction action {};
+        action.sa_handler = writeQuitSignal;
+        action.sa_flags = SA_RESTART;
+        sigemptyset (&action.sa_mask);
+
+        for (const auto signal : { SIGINT, SIGTERM, SIGHUP })
+        {
+            struct sigaction before {};
+
+            if (signal == SIGHUP && ::sigaction (signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+                continue;
+
+            ::sigaction (signal, &action, nullptr);
+        }
+
+        return ends[0];
+    }
+
     juce::PropertiesFile::Options settingsOptions (const juce::String& applicationName)
     {
         juce::PropertiesFile::Options options;
@@ -152,6 +205,22 @@ public:
             setApplicationReturnValue (1);
             quit();
             return;
+        }
+
+        // From here on a quit signal waits for the message loop, also one that comes while the
+        // window and the audio device are being made.
+        quitSignalReadEnd = catchQuitSignals();
+
+        if (quitSignalReadEnd >= 0)
+        {
+            juce::LinuxEventLoop::registerFdCallback (quitSignalReadEnd, [this] (int fd)
+            {
+                char bytes[16];
+
+                while (::read (fd, bytes, sizeof (bytes)) > 0) {}
+
+                systemRequestedQuit();
+            });
         }
 
         const auto options = settingsOptions (getApplicationName());
@@ -184,6 +253,18 @@ public:
 
     void shutdown() override
     {
+        if (quitSignalReadEnd >= 0)
+            juce::LinuxEventLoop::unregisterFdCallback (quitSignalReadEnd);
+
+        // Boxes still open (the program ended while one showed) go before the window: the audio
+        // settings use the device manager, which goes with the window. JUCE would delete them only
+        // after this, when it deletes the manager of modal boxes.
+        if (auto* boxes = juce::ModalComponentManager::getInstanceWithoutCreating())
+        {
+            boxes->cancelAllModalComponents();
+            juce::ModalComponentManager::deleteInstance();
+        }
+
         mainWindow = nullptr;
 
         if (settingsFile != nullptr)
@@ -233,6 +314,7 @@ private:
     std::unique_ptr<juce::PropertiesFile> settingsFile;
     std::unique_ptr<juce::PropertySet> sessionSettings;     // when the file must be left alone
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    int quitSignalReadEnd = -1;
 };
 
 } // namespace zabo

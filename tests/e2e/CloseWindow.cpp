@@ -1,7 +1,7 @@
 // Asks an X11 window to close, as a window manager does when the user clicks its close button:
 // a WM_DELETE_WINDOW client message. JUCE's standalone wrapper then saves the program's state into
-// its settings file and quits (it does not save it when the process gets SIGINT). The test's
-// virtual display has no window manager, so the test sends the message itself.
+// its settings file and quits. The test's virtual display has no window manager, so the test sends
+// the message itself.
 //
 //   zabo_close_window --intern-atoms   run before the program starts; ends on SIGTERM
 //   zabo_close_window <window id>      (decimal or 0x... hexadecimal, as xwininfo prints it)

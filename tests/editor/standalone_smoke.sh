@@ -3,9 +3,8 @@
 # the wrapper's settings are touched) it must show its window "ZABO" within a few seconds, and
 # quit cleanly (exit status 0) within a few seconds of being asked to.
 #
-# It is asked with SIGINT: JUCE's Linux message loop turns SIGINT into a normal application quit
-# (the standalone wrapper then saves its state and closes its window). SIGTERM has no handler in
-# JUCE and would just kill the process.
+# It is asked with SIGINT, which the program treats as its close button (SIGTERM and SIGHUP too):
+# it saves its state and settings, closes its window and quits.
 #
 # Needs a display (run under xvfb-run, as scripts/test.sh does) and xwininfo (x11-utils).
 set -uo pipefail

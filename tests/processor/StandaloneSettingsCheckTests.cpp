@@ -2,15 +2,23 @@
 // program writes it passes untouched and reads as before; a file that would crash or hang the
 // reader (deep nesting, nesting hidden in a stored value, a value JUCE's writer dies on, a state
 // that asks for gigabytes, bytes that are not UTF-8 text, binary formats, a FIFO) is refused, set
-// aside beside itself, and the start-up tells it once.
+// aside beside itself (never over a file already there), and the start-up tells it once; a second
+// instance started at the same moment finds it gone and starts as usual.
 
+#include "processor/FileWriting.h"
 #include "processor/InputSanitising.h"
 #include "processor/StandaloneSettingsCheck.h"
 #include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <thread>
+#include <vector>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zabo;
 
@@ -219,5 +227,103 @@ TEST (StandaloneSettingsCheck, AFolderOrAFifoInItsPlaceIsSetAsideWithoutBeingOpe
         EXPECT_EQ (start.setAside, scratch.folder.getChildFile ("ZABO.settings.bak"));
         EXPECT_FALSE (scratch.file.exists());
         EXPECT_TRUE (start.setAside.exists());
+    }
+}
+
+TEST (StandaloneSettingsCheck, ASetAsideNeverReplacesAFileAlreadyThere)
+{
+    // What is beside the file already, and the name its set-aside must take. A broken link is
+    // "no file" to a look with stat (File::exists), yet a plain rename would replace it.
+    struct Case { const char* label; std::vector<const char*> files; const char* brokenLink; const char* expected; };
+    const Case cases[] = {
+        { "nothing",       {},                                              nullptr,             "ZABO.settings.bak" },
+        { ".bak",          { "ZABO.settings.bak" },                         nullptr,             "ZABO.settings(2).bak" },
+        { ".bak and (2)",  { "ZABO.settings.bak", "ZABO.settings(2).bak" }, nullptr,             "ZABO.settings(3).bak" },
+        { "a broken link", {},                                              "ZABO.settings.bak", "ZABO.settings(2).bak" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        ScratchFolder scratch;
+        ASSERT_TRUE (scratch.file.replaceWithText ("refused"));
+
+        for (const juce::String name : c.files)
+        {
+            ASSERT_TRUE (scratch.folder.getChildFile (name).replaceWithText ("kept " + name));
+        }
+
+        if (c.brokenLink != nullptr)
+        {
+            ASSERT_EQ (::symlink ("nowhere", scratch.folder.getChildFile (c.brokenLink).getFullPathName().toRawUTF8()), 0);
+        }
+
+        juce::File aside;
+        int error = 0;
+        ASSERT_TRUE (moveAside (scratch.file, aside, error)) << fileErrorText (error);
+        EXPECT_EQ (aside, scratch.folder.getChildFile (c.expected));
+        EXPECT_EQ (aside.loadFileAsString(), "refused");
+        EXPECT_FALSE (scratch.file.exists());
+
+        for (const juce::String name : c.files)
+        {
+            EXPECT_EQ (scratch.folder.getChildFile (name).loadFileAsString(), "kept " + name);
+        }
+
+        if (c.brokenLink != nullptr)
+        {
+            EXPECT_TRUE (scratch.folder.getChildFile (c.brokenLink).isSymbolicLink());
+        }
+    }
+
+    // A file that is gone: nothing moved, nothing made, and the error says it is gone.
+    ScratchFolder scratch;
+    juce::File aside;
+    int error = 0;
+    EXPECT_FALSE (moveAside (scratch.file, aside, error));
+    EXPECT_EQ (error, ENOENT);
+    EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST (StandaloneSettingsCheck, TwoStartsAtOnceBesideARefusedFileBothStartAsUsual)
+{
+    // Two instances started at the same moment beside a refused file of 3.8 MB (large enough that
+    // both are still reading it when the first moves it): the one that moves it tells it, the
+    // other finds it gone, when it opens it or when it moves it, and starts as if there had been
+    // none, saying nothing. Neither is left unable to save its settings.
+    ScratchFolder scratch;
+    const auto text = settingsText ("  <VALUE name=\"x\" val=\"" + repeated (" ", 3800000) + "\"/>\r\n");
+    juce::MemoryBlock refused (text.toRawUTF8(), std::strlen (text.toRawUTF8()));
+    static_cast<char*> (refused.getData())[text.indexOf ("val=") + 5] = (char) 0xff;   // not UTF-8
+    const auto aside = scratch.folder.getChildFile ("ZABO.settings.bak");
+
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE (round);
+        ASSERT_TRUE (scratch.file.replaceWithData (refused.getData(), refused.getSize()));
+
+        std::atomic<int> ready { 0 };
+        SettingsFileStart starts[2];
+        std::vector<std::thread> instances;
+
+        for (auto& start : starts)
+            instances.emplace_back ([&]
+            {
+                for (++ready; ready.load() < 2;) {}
+                start = prepareSettingsFile (scratch.file);
+            });
+
+        for (auto& instance : instances)
+            instance.join();
+
+        EXPECT_TRUE (starts[0].readable && starts[1].readable);
+        EXPECT_NE (starts[0].setAside == aside, starts[1].setAside == aside);
+        EXPECT_NE (starts[0].notice.isEmpty(), starts[1].notice.isEmpty()) << starts[0].notice << starts[1].notice;
+
+        // Set aside once, whole, and nothing else beside it.
+        juce::MemoryBlock kept;
+        EXPECT_TRUE (aside.loadFileAsData (kept) && kept == refused);
+        EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+        aside.deleteFile();
     }
 }
