@@ -296,6 +296,10 @@ bool moveAside (const juce::File& file, juce::File& setAside, int& error)
 
         if (renameWithoutReplacing (from.toRawUTF8(), candidate.getFullPathName().toRawUTF8(), error))
         {
+            // The move lasts through a power cut once the folder is on the disk; if it cannot be
+            // synced, the file is still where it was or where it went, both of them kept.
+            juce::String ignored;
+            syncFolder (file.getParentDirectory(), ignored);
             setAside = candidate;
             return true;
         }

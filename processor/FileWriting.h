@@ -88,7 +88,7 @@ juce::File setAsideFileFor (const juce::File& file);
     the file's place is never opened. True with the new place in setAside when the file was moved;
     false with the error number in error when it was not: ENOENT when the file is no longer there
     (another process moved or removed it first), which a caller counts as a file that is missing.
-    For the standalone's settings file and the saved rolls' files of changes. */
+    The folder is synced after the move. For the standalone's settings file and the saved rolls' files of changes. */
 bool moveAside (const juce::File& file, juce::File& setAside, int& error);
 
 } // namespace zabo

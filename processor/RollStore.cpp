@@ -324,9 +324,10 @@ void RollStore::cleanUp (const GatheredChanges& gathered, const juce::File& roll
 
     for (const auto& f : gathered.damaged)
     {
-        const auto kept = setAsideFileFor (f);
+        juce::File kept;
+        int error = 0;
 
-        if (f.moveFileTo (kept))
+        if (moveAside (f, kept, error))
             changesSetAside.add (kept);
     }
 
