@@ -41,9 +41,16 @@ if $list_only; then
     exit 0
 fi
 
+# One query for all of them: every start of scripts/run.sh passes here.
+declare -A installed=()
+while read -r name; do
+    installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2> /dev/null |
+    awk '$2 == "install" && $3 == "ok" && $4 == "installed" { print $1 }')
+
 missing=()
 for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 
 if [ ${#missing[@]} -gt 0 ]; then

@@ -8,9 +8,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
 
-# The tests and benchmarks are turned on by name: the build folder may come from scripts/run.sh,
-# which leaves them out.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZABO_BUILD_TESTS=ON -DZABO_BUILD_BENCH=ON
+# The build folder is configured when it is new, has no build system (its first configure
+# failed) or leaves the tests or benchmarks out, as one that scripts/run.sh made does: they are
+# turned on by name. Otherwise the build below runs CMake again by itself if a CMake file changed.
+if { [ ! -f build/Makefile ] && [ ! -f build/build.ninja ]; } ||
+    ! grep -qs '^ZABO_BUILD_TESTS:BOOL=ON$' build/CMakeCache.txt ||
+    ! grep -qs '^ZABO_BUILD_BENCH:BOOL=ON$' build/CMakeCache.txt; then
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZABO_BUILD_TESTS=ON -DZABO_BUILD_BENCH=ON
+fi
 cmake --build build -j"$(nproc)"
 TSAN_JOBS="$(nproc)" scripts/tsan.sh
 xvfb-run -a -s "-screen 0 1920x1200x24" ctest --test-dir build --output-on-failure -j"$(nproc)"
