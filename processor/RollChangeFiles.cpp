@@ -106,7 +106,7 @@ bool RollStore::writeChangesBeside (const std::vector<Change>& changes, juce::St
 
         const auto name = juce::String (changesPrefix)
                         + juce::String (juce::jmax ((juce::int64) 0, juce::Time::currentTimeMillis())).paddedLeft ('0', 15)
-                        + "-" + juce::String ((int) ::getpid()) + "-" + juce::String (++written);
+                        + "-" + juce::String ((int) ::getpid()) + "-" + juce::String (++written).paddedLeft ('0', 10);
         const auto target = folder.getChildFile (name);
 
         juce::MemoryOutputStream out;

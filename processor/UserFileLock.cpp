@@ -3,6 +3,9 @@
 #include "processor/FileWriting.h"
 
 #include <cerrno>
+#include <mutex>
+#include <set>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,21 +14,80 @@
 namespace zabo
 {
 
-static int setLockWithFcntl (int fd, struct flock* request)
+namespace
 {
-    return ::fcntl (fd, F_SETLK, request);
+    /** The lock files that locks of this process hold (or, without lock support, stand for),
+        by path. */
+    class Claims
+    {
+    public:
+        static bool tryClaim (const juce::String& path)
+        {
+            auto& claims = get();
+            const std::lock_guard<std::mutex> guard (claims.mutex);
+            return claims.paths.insert (path).second;
+        }
+
+        static void release (const juce::String& path)
+        {
+            auto& claims = get();
+            const std::lock_guard<std::mutex> guard (claims.mutex);
+            claims.paths.erase (path);
+        }
+
+    private:
+        static Claims& get()
+        {
+            static Claims claims;
+            return claims;
+        }
+
+        std::mutex mutex;
+        std::set<juce::String> paths;
+    };
+
+    int setLockWithFcntl (int fd, struct flock* request)
+    {
+        request->l_pid = 0;     // as open file description locks require
+
+        if (::fcntl (fd, F_OFD_SETLK, request) == 0)
+            return 0;
+
+        // A kernel older than these locks (Linux 3.15) does not know the command: the classic
+        // lock, which the claim keeps apart within the process, still excludes other processes.
+        if (errno != EINVAL)
+            return -1;
+
+        return ::fcntl (fd, F_SETLK, request);
+    }
 }
 
 int (*UserFileLock::setLockCall) (int, struct flock*) = setLockWithFcntl;
 
 UserFileLock::UserFileLock (const juce::File& lockFile, int timeoutMs)
 {
-    const int handle = openForWriting (lockFile.getFullPathName().toRawUTF8(),
-                                       O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const auto path = lockFile.getFullPathName();
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+
+    // This process's claim comes first, before the file is opened (see the header).
+    while (! Claims::tryClaim (path))
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+        {
+            state = State::busy;
+            return;
+        }
+
+        juce::Thread::sleep (2);
+    }
+
+    claimedPath = path;
+    const int handle = openForWriting (path.toRawUTF8(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
 
     if (handle < 0)
     {
         error = errno;
+        Claims::release (std::exchange (claimedPath, {}));
         return;
     }
 
@@ -34,14 +96,13 @@ UserFileLock::UserFileLock (const juce::File& lockFile, int timeoutMs)
     if (::fstat (handle, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_uid != ::getuid())
     {
         ::close (handle);
+        Claims::release (std::exchange (claimedPath, {}));
         return;
     }
 
     struct flock request {};
     request.l_type = F_WRLCK;
     request.l_whence = SEEK_SET;
-
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
 
     for (;;)
     {
@@ -54,8 +115,11 @@ UserFileLock::UserFileLock (const juce::File& lockFile, int timeoutMs)
 
         if (errno == ENOLCK)
         {
+            // No lock on this file system; the claim keeps the other locks of this process out
+            // until this object goes all the same.
+            ::close (handle);
             state = State::unsupported;
-            break;
+            return;
         }
 
         if (errno != EACCES && errno != EAGAIN)
@@ -71,12 +135,18 @@ UserFileLock::UserFileLock (const juce::File& lockFile, int timeoutMs)
     }
 
     ::close (handle);
+    Claims::release (std::exchange (claimedPath, {}));
 }
 
 UserFileLock::~UserFileLock()
 {
+    // The descriptor goes first (closing it releases the lock), so that no other lock of this
+    // process opens the file while it is still open here.
     if (fd >= 0)
-        ::close (fd);   // closing the descriptor releases the lock
+        ::close (fd);
+
+    if (claimedPath.isNotEmpty())
+        Claims::release (claimedPath);
 }
 
 } // namespace zabo

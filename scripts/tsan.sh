@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the processor stress tests with ThreadSanitizer and runs them: a thread calling
-# processBlock with large blocks against the message thread's regenerates. Only our own code is
+# processBlock with large blocks against the message thread's regenerates, and saved-roll stores
+# made and closed on host threads beside the message thread's. Only our own code is
 # instrumented; it links the JUCE libraries of the build folder (cmake/ThreadSanitizer.cmake). Any
 # report fails the run (halt_on_error=1).
 set -euo pipefail

@@ -1,15 +1,22 @@
 // The audio thread against the message thread: a thread calls processBlock with large blocks
 // (and holds each published line for a while, as a slow block would) while the message thread
 // regenerates as fast as it can: applying saved settings, toggling pins, new seeds, parameter
-// changes, state restores and bursts of publications. Meant to run under ThreadSanitizer too
-// (scripts/tsan.sh); on its own it checks that a line the audio thread holds never changes.
+// changes, state restores and bursts of publications. And host threads against the message
+// thread: saved-roll stores started, changed and closed off the editor's thread, as some hosts
+// make and destroy plug-in instances. Meant to run under ThreadSanitizer too (scripts/tsan.sh);
+// on its own it checks that a line the audio thread holds never changes, and that no saved roll
+// is lost.
 
 #include "generator/Vocabulary.h"
+#include "processor/RollStore.h"
+#include "processor/UserFileLock.h"
 #include "processor/ZaboAudioProcessor.h"
 #include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <set>
 #include <thread>
 
 using namespace zabo;
@@ -153,4 +160,154 @@ TEST (ProcessorStress, AudioThreadNeverSeesALineChangeUnderIt)
     EXPECT_GT (blocks.load(), 10);
     EXPECT_GT (operations, 100);
     EXPECT_EQ (changedUnderReader.load(), 0);
+}
+
+namespace
+{
+    Roll rollWithSeed (int seed)
+    {
+        Roll r;
+        r.seed = seed;
+        return r;
+    }
+
+    /** Files of changes beside the list, one per roll, as stores that close while the lock is
+        taken leave them. */
+    void leaveChangesBeside (std::initializer_list<int> seeds)
+    {
+        for (const int seed : seeds)
+        {
+            juce::String error;
+            EXPECT_TRUE (RollStore::writeChangesBeside ({ { true, rollWithSeed (seed), juce::Time::currentTimeMillis() } }, error))
+                << error;
+        }
+    }
+
+    std::set<int> seedsOf (const std::vector<Roll>& rolls)
+    {
+        std::set<int> seeds;
+        for (const auto& r : rolls)
+            seeds.insert (r.seed);
+        return seeds;
+    }
+
+    int noLocks (int, struct flock*)
+    {
+        errno = ENOLCK;
+        return -1;
+    }
+}
+
+// Stores started, changed and closed on three host threads, with files of changes waiting beside
+// the list (one that cannot be read, one of a newer version), while the editor's store is used on
+// the message thread: every roll and change survives, with the file system's locks and without.
+TEST (ProcessorStress, StoresOnHostThreadsBesideTheEditorsStore)
+{
+    constexpr int hostThreads = 3, rounds = 24, editorAdds = 200;
+    const auto folder = RollStore::getRollsFile().getParentDirectory();
+    const auto withLocks = UserFileLock::setLockCall;
+
+    for (const auto setLock : { withLocks, noLocks })
+    {
+        SCOPED_TRACE (setLock == withLocks ? "with locks" : "without locks");
+        folder.deleteRecursively();
+        folder.createDirectory();
+        ASSERT_TRUE (folder.getChildFile ("rolls.xml.changes-000000000000001-1-1").replaceWithText ("damaged"));
+        ASSERT_TRUE (folder.getChildFile ("rolls.xml.changes-000000000000002-1-1").replaceWithText ("<ZaboRollChanges version=\"2\"/>"));
+
+        std::set<int> expected;
+        for (int seed = 1000; seed < 1020; ++seed)
+        {
+            leaveChangesBeside ({ seed });
+            expected.insert (seed);
+        }
+
+        UserFileLock::setLockCall = setLock;
+        std::vector<std::set<int>> kept ((size_t) hostThreads);
+        std::vector<std::thread> hosts;
+        std::atomic<int> hostsRunning { hostThreads };
+
+        for (int t = 0; t < hostThreads; ++t)
+        {
+            hosts.emplace_back ([&, t]
+            {
+                auto& mine = kept[(size_t) t];
+                const int base = 10000 * (t + 1);
+
+                for (int round = 0; round < rounds; ++round)
+                {
+                    if (round % 4 == 0)
+                    {
+                        leaveChangesBeside ({ base + 5000 + round, base + 6000 + round });
+                        mine.insert ({ base + 5000 + round, base + 6000 + round });
+                    }
+
+                    RollStore store;
+                    store.addSaved (rollWithSeed (base + round));
+                    mine.insert (base + round);
+
+                    if (round % 3 == 2)
+                    {
+                        store.removeSaved (rollWithSeed (base + round - 1));   // an earlier instance's
+                        mine.erase (base + round - 1);
+                    }
+
+                    if (round % 5 == 0)
+                        store.save();
+
+                    store.retryPendingChanges();
+                    store.takeMessages();
+                }
+
+                hostsRunning.fetch_sub (1);
+            });
+        }
+
+        {
+            // The editor's store, on the message thread, until every host thread is done.
+            RollStore editorStore;
+
+            for (int i = 0; hostsRunning.load() > 0; ++i)
+            {
+                if (i < editorAdds)
+                {
+                    editorStore.addSaved (rollWithSeed (90000 + i));
+                    expected.insert (90000 + i);
+
+                    if (i % 2 == 1)
+                    {
+                        editorStore.removeSaved (rollWithSeed (90000 + i - 1));
+                        expected.erase (90000 + i - 1);
+                    }
+                }
+                else
+                {
+                    juce::Thread::sleep (1);
+                }
+
+                if (i % 7 == 0)
+                    editorStore.save();
+
+                editorStore.retryPendingChanges();
+                editorStore.takeMessages();
+            }
+
+            for (auto& host : hosts)
+                host.join();
+        }   // it closes with what still waits
+
+        UserFileLock::setLockCall = withLocks;
+
+        for (const auto& mine : kept)
+            expected.insert (mine.begin(), mine.end());
+
+        // The next store takes in whatever the closed ones left beside the list.
+        RollStore later;
+        EXPECT_EQ (seedsOf (later.getSaved()), expected);
+        EXPECT_EQ (seedsOf (RollStore::readFile (RollStore::getRollsFile()).rolls), expected);
+        EXPECT_EQ (RollStore::findChangesBeside().size(), 1) << "the newer version's file alone stays";
+        EXPECT_FALSE (later.hasPendingChanges());
+    }
+
+    folder.deleteRecursively();
 }
