@@ -66,16 +66,10 @@ int checkMidi (const juce::File& file)
 
 int printSource (const juce::File& settingsFile)
 {
-    juce::MemoryBlock chunk;
-
-    if (! readSavedStandaloneState (settingsFile, chunk))
-    {
-        std::printf ("the settings file %s holds no saved state\n", settingsFile.getFullPathName().toRawUTF8());
-        return 1;
-    }
-
     zabo::ZaboAudioProcessor processor;
-    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+    if (! restoreSavedStandaloneState (settingsFile, processor))
+        return 1;
     const auto name = processor.hasMidiSource() ? processor.getStyleModel().sourceName : juce::String();
     std::printf ("source: %s\n", name.toRawUTF8());
     return 0;

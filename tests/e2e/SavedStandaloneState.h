@@ -6,6 +6,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdio>
+
 inline bool readSavedStandaloneState (const juce::File& settingsFile, juce::MemoryBlock& chunk)
 {
     auto xml = juce::XmlDocument::parse (settingsFile);
@@ -20,4 +22,21 @@ inline bool readSavedStandaloneState (const juce::File& settingsFile, juce::Memo
             base64 = value->getStringAttribute ("val");
 
     return base64.isNotEmpty() && chunk.fromBase64Encoding (base64);
+}
+
+/** Restores the state the program stored into a processor of the check's own; false, saying so on
+    standard output, when the settings file holds none. */
+template <typename Processor>
+bool restoreSavedStandaloneState (const juce::File& settingsFile, Processor& processor)
+{
+    juce::MemoryBlock chunk;
+
+    if (! readSavedStandaloneState (settingsFile, chunk))
+    {
+        std::printf ("the settings file %s holds no saved state\n", settingsFile.getFullPathName().toRawUTF8());
+        return false;
+    }
+
+    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    return true;
 }

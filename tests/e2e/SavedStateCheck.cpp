@@ -23,16 +23,10 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI juce;
     const juce::File settingsFile { juce::String (juce::CharPointer_UTF8 (argv[1])) };
-    juce::MemoryBlock chunk;
-
-    if (! readSavedStandaloneState (settingsFile, chunk))
-    {
-        std::printf ("the settings file %s holds no saved state\n", settingsFile.getFullPathName().toRawUTF8());
-        return 1;
-    }
-
     zabo::ZaboAudioProcessor processor;
-    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+    if (! restoreSavedStandaloneState (settingsFile, processor))
+        return 1;
 
     for (auto* parameter : processor.getParameters())
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))

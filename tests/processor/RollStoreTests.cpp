@@ -4,6 +4,8 @@
 #include "processor/FileWriting.h"
 #include "processor/UserFileLock.h"
 
+#include "HeldInAnotherProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -678,53 +680,17 @@ TEST_F (RollStoreFile, WithoutLockSupportTheFileIsStillWritten)
 namespace
 {
     /** Another process holding the rolls file's lock, until release() or the end of the scope. */
-    struct LockHeldElsewhere
+    struct LockHeldElsewhere : HeldInAnotherProcess
     {
         LockHeldElsewhere()
+            : HeldInAnotherProcess ([] (auto keep)
+              {
+                  RollStore::getRollsFile().getParentDirectory().createDirectory();
+                  const zabo::UserFileLock lock (RollStore::getRollsFile().getSiblingFile ("rolls.xml.lock"), 1000);
+                  keep (lock.isLocked());
+              })
         {
-            RollStore::getRollsFile().getParentDirectory().createDirectory();
-            int ready[2], hold[2];
-
-            if (::pipe (ready) != 0 || ::pipe (hold) != 0)
-                return;
-
-            pid = ::fork();
-
-            if (pid == 0)
-            {
-                ::close (ready[0]);
-                ::close (hold[1]);
-                const zabo::UserFileLock lock (RollStore::getRollsFile().getSiblingFile ("rolls.xml.lock"), 1000);
-                char c = lock.isLocked() ? 1 : 0;
-                (void) ::write (ready[1], &c, 1);
-                (void) ::read (hold[0], &c, 1);     // until the parent closes its end
-                ::_exit (0);
-            }
-
-            ::close (ready[1]);
-            ::close (hold[0]);
-            releaseFd = hold[1];
-            char c = 0;
-            locked = pid > 0 && ::read (ready[0], &c, 1) == 1 && c == 1;
-            ::close (ready[0]);
         }
-
-        ~LockHeldElsewhere() { release(); }
-
-        void release()
-        {
-            if (pid <= 0)
-                return;
-
-            ::close (releaseFd);
-            int status = 0;
-            ::waitpid (pid, &status, 0);
-            pid = -1;
-        }
-
-        bool locked = false;
-        pid_t pid = -1;
-        int releaseFd = -1;
     };
 
     void retryUntilWritten (RollStore& store)

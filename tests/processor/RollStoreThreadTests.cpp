@@ -5,6 +5,8 @@
 #include "processor/RollStore.h"
 #include "processor/UserFileLock.h"
 
+#include "HeldInAnotherProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -127,53 +129,19 @@ namespace
 
     /** Another process holding the classic record lock on the file (as older versions take it),
         until the end of the scope. */
-    struct ClassicLockElsewhere
+    struct ClassicLockElsewhere : HeldInAnotherProcess
     {
         explicit ClassicLockElsewhere (const juce::File& file)
+            : HeldInAnotherProcess ([path = file.getFullPathName().toStdString()] (auto keep)
+              {
+                  const int fd = ::open (path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+                  struct flock request {};
+                  request.l_type = F_WRLCK;
+                  request.l_whence = SEEK_SET;
+                  keep (fd >= 0 && ::fcntl (fd, F_SETLK, &request) == 0);
+              })
         {
-            const std::string path = file.getFullPathName().toStdString();
-            int ready[2], hold[2];
-
-            if (::pipe (ready) != 0 || ::pipe (hold) != 0)
-                return;
-
-            pid = ::fork();
-
-            if (pid == 0)
-            {
-                ::close (ready[0]);
-                ::close (hold[1]);
-                const int fd = ::open (path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-                struct flock request {};
-                request.l_type = F_WRLCK;
-                request.l_whence = SEEK_SET;
-                char c = fd >= 0 && ::fcntl (fd, F_SETLK, &request) == 0 ? 1 : 0;
-                (void) ::write (ready[1], &c, 1);
-                (void) ::read (hold[0], &c, 1);     // until the parent closes its end
-                ::_exit (0);
-            }
-
-            ::close (ready[1]);
-            ::close (hold[0]);
-            releaseFd = hold[1];
-            char c = 0;
-            locked = pid > 0 && ::read (ready[0], &c, 1) == 1 && c == 1;
-            ::close (ready[0]);
         }
-
-        ~ClassicLockElsewhere()
-        {
-            if (pid <= 0)
-                return;
-
-            ::close (releaseFd);
-            int status = 0;
-            ::waitpid (pid, &status, 0);
-        }
-
-        bool locked = false;
-        pid_t pid = -1;
-        int releaseFd = -1;
     };
 
     int classicLock (int fd, struct flock* request)
