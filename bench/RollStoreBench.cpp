@@ -6,6 +6,7 @@
 
 #include "processor/RollStore.h"
 #include "processor/UserFileLock.h"
+#include "support/TestRolls.h"
 
 #include <algorithm>
 #include <chrono>
@@ -38,12 +39,7 @@ namespace
                      what, samples[samples.size() / 2], samples.back(), total, samples.size());
     }
 
-    zabo::Roll rollWithSeed (int seed)
-    {
-        zabo::Roll r;
-        r.seed = seed;
-        return r;
-    }
+    using zabo::test::rollWithSeed;
 
     /** A file of changes as a newer version might leave it: version 2, just under 4 MB. */
     void writeNewerChangesFile (const juce::File& file)

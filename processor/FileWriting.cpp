@@ -250,9 +250,24 @@ bool readRegularFileChecked (const juce::File& file, int64_t maxBytes, std::vect
     return read;
 }
 
+// More names taken than this means something keeps making them: give up rather than loop.
+static constexpr int maxSetAsideNames = 1000;
+
+/** The number-th name a file is set aside under: ".bak" added, "(2)" and up before it. */
+static juce::File setAsideName (const juce::File& file, int number)
+{
+    return file.getSiblingFile (file.getFileName() + (number > 1 ? "(" + juce::String (number) + ")" : juce::String()) + ".bak");
+}
+
 juce::File setAsideFileFor (const juce::File& file)
 {
-    return file.getSiblingFile (file.getFileName() + ".bak").getNonexistentSibling();
+    auto candidate = setAsideName (file, 1);
+
+    // A link in the way counts as taken, also a broken one.
+    for (int number = 2; number <= maxSetAsideNames && (candidate.exists() || candidate.isSymbolicLink()); ++number)
+        candidate = setAsideName (file, number);
+
+    return candidate;
 }
 
 /** A rename that never replaces anything at the new path (false with EEXIST when something,
@@ -284,15 +299,12 @@ static bool renameWithoutReplacing (const char* from, const char* to, int& error
 
 bool moveAside (const juce::File& file, juce::File& setAside, int& error)
 {
-    // More names taken than this means something keeps making them: give up rather than loop.
-    constexpr int maxNames = 1000;
     const auto from = file.getFullPathName();
     error = EEXIST;
 
-    for (int number = 1; number <= maxNames && error == EEXIST; ++number)
+    for (int number = 1; number <= maxSetAsideNames && error == EEXIST; ++number)
     {
-        const auto name = file.getFileName() + (number > 1 ? "(" + juce::String (number) + ")" : juce::String()) + ".bak";
-        const auto candidate = file.getSiblingFile (name);
+        const auto candidate = setAsideName (file, number);
 
         if (renameWithoutReplacing (from.toRawUTF8(), candidate.getFullPathName().toRawUTF8(), error))
         {

@@ -1,12 +1,11 @@
 #include "RollStore.h"
 
+#include "processor/LockedSet.h"
 #include "generator/FileReading.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <mutex>
-#include <set>
 #include <string>
 
 #include <sys/stat.h>
@@ -37,46 +36,23 @@ namespace
     }
 
     /** The files of changes that a newer version wrote, found once per process and not read
-        again while they stay as they are: their path, device, inode, size and modification time. */
-    class NewerChangesFiles
+        again while they stay as they are (see keyOf). Bounded: a folder of endless such files
+        costs a look at each one's start again. */
+    LockedSet<std::string>& newerChangesFiles()
     {
-    public:
-        static std::string keyOf (const juce::File& file, const struct stat& info)
-        {
-            return file.getFullPathName().toStdString() + '\n' + std::to_string (info.st_dev) + ':' + std::to_string (info.st_ino)
-                 + ':' + std::to_string (info.st_size) + ':' + std::to_string (info.st_mtim.tv_sec)
-                 + '.' + std::to_string (info.st_mtim.tv_nsec);
-        }
+        static LockedSet<std::string> known;
+        return known;
+    }
 
-        static bool contains (const std::string& key)
-        {
-            auto& known = get();
-            const std::lock_guard<std::mutex> guard (known.mutex);
-            return known.keys.count (key) != 0;
-        }
+    constexpr size_t maxNewerChangesFilesKnown = 4096;
 
-        static void add (const std::string& key)
-        {
-            auto& known = get();
-            const std::lock_guard<std::mutex> guard (known.mutex);
-
-            // Bounded: a folder of endless such files costs a look at each one's start again.
-            if (known.keys.size() >= 4096)
-                known.keys.clear();
-
-            known.keys.insert (key);
-        }
-
-    private:
-        static NewerChangesFiles& get()
-        {
-            static NewerChangesFiles known;
-            return known;
-        }
-
-        std::mutex mutex;
-        std::set<std::string> keys;
-    };
+    /** A file as it stands: its path, device, inode, size and modification time. */
+    std::string keyOf (const juce::File& file, const struct stat& info)
+    {
+        return file.getFullPathName().toStdString() + '\n' + std::to_string (info.st_dev) + ':' + std::to_string (info.st_ino)
+             + ':' + std::to_string (info.st_size) + ':' + std::to_string (info.st_mtim.tv_sec)
+             + '.' + std::to_string (info.st_mtim.tv_nsec);
+    }
 }
 
 juce::Array<juce::File> RollStore::findChangesBeside()
@@ -129,9 +105,9 @@ RollStore::ChangesFile RollStore::readChangesFile (const juce::File& file)
         return result;
 
     struct stat info {};
-    const auto key = ::fstat (fd, &info) == 0 ? NewerChangesFiles::keyOf (file, info) : std::string();
+    const auto key = ::fstat (fd, &info) == 0 ? keyOf (file, info) : std::string();
 
-    if (! key.empty() && NewerChangesFiles::contains (key))
+    if (! key.empty() && newerChangesFiles().contains (key))
     {
         ::close (fd);
         result.status = ChangesFileStatus::newer;
@@ -156,7 +132,7 @@ RollStore::ChangesFile RollStore::readChangesFile (const juce::File& file)
         result.status = ChangesFileStatus::newer;
 
         if (! key.empty())
-            NewerChangesFiles::add (key);
+            newerChangesFiles().insert (key, maxNewerChangesFilesKnown);
     }
 
     return result;

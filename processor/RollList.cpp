@@ -1,16 +1,17 @@
 #include "RollList.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace zabo
 {
 
 bool RollList::apply (const RollChange& c, juce::int64 savedAt)
 {
-    const auto index = indexOf (c.roll);
-
     if (c.add)
     {
+        const auto index = indexOf (c.roll);
+
         if (index >= 0)
         {
             // Saved already: only a newer change to it moves its time on, so that an older
@@ -39,19 +40,25 @@ bool RollList::apply (const RollChange& c, juce::int64 savedAt)
         return true;
     }
 
-    if (index < 0)
+    // Every equal roll goes, unless one of them was saved again after this removal was made.
+    bool found = false;
+    auto latest = std::numeric_limits<juce::int64>::min();
+
+    for (size_t i = 0; i < rolls.size(); ++i)
+    {
+        if (rolls[i] == c.roll)
+        {
+            found = true;
+            latest = std::max (latest, changedAt[i]);
+        }
+    }
+
+    if (! found)
     {
         // Nothing to remove, but an older addition that arrives later must not bring it back.
         remember (c.roll, c.at);
         return false;
     }
-
-    // Every equal roll goes, unless one of them was saved again after this removal was made.
-    juce::int64 latest = 0;
-
-    for (size_t i = 0; i < rolls.size(); ++i)
-        if (rolls[i] == c.roll)
-            latest = std::max (latest, changedAt[i]);
 
     if (latest > c.at)
         return false;

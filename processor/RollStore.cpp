@@ -331,9 +331,9 @@ void RollStore::cleanUp (const GatheredChanges& gathered, const juce::File& roll
             changesSetAside.add (kept);
     }
 
-    // The removals last once the folder is on the disk; a failure costs nothing but the work of
-    // taking the same changes in again.
-    if (! gathered.taken.isEmpty() || ! gathered.damaged.isEmpty())
+    // The removals last once the folder is on the disk (a set-aside syncs it itself); a failure
+    // costs nothing but the work of taking the same changes in again.
+    if (! gathered.taken.isEmpty())
     {
         juce::String ignored;
         syncFolder (getRollsFile().getParentDirectory(), ignored);

@@ -1,10 +1,9 @@
 #include "UserFileLock.h"
 
 #include "processor/FileWriting.h"
+#include "processor/LockedSet.h"
 
 #include <cerrno>
-#include <mutex>
-#include <set>
 #include <utility>
 
 #include <fcntl.h>
@@ -18,33 +17,11 @@ namespace
 {
     /** The lock files that locks of this process hold (or, without lock support, stand for),
         by path. */
-    class Claims
+    LockedSet<juce::String>& claims()
     {
-    public:
-        static bool tryClaim (const juce::String& path)
-        {
-            auto& claims = get();
-            const std::lock_guard<std::mutex> guard (claims.mutex);
-            return claims.paths.insert (path).second;
-        }
-
-        static void release (const juce::String& path)
-        {
-            auto& claims = get();
-            const std::lock_guard<std::mutex> guard (claims.mutex);
-            claims.paths.erase (path);
-        }
-
-    private:
-        static Claims& get()
-        {
-            static Claims claims;
-            return claims;
-        }
-
-        std::mutex mutex;
-        std::set<juce::String> paths;
-    };
+        static LockedSet<juce::String> paths;
+        return paths;
+    }
 
     int setLockWithFcntl (int fd, struct flock* request)
     {
@@ -70,7 +47,7 @@ UserFileLock::UserFileLock (const juce::File& lockFile, int timeoutMs)
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
 
     // This process's claim comes first, before the file is opened (see the header).
-    while (! Claims::tryClaim (path))
+    while (! claims().insert (path))
     {
         if (juce::Time::getMillisecondCounter() >= end)
         {
@@ -87,7 +64,7 @@ UserFileLock::UserFileLock (const juce::File& lockFile, int timeoutMs)
     if (handle < 0)
     {
         error = errno;
-        Claims::release (std::exchange (claimedPath, {}));
+        claims().erase (std::exchange (claimedPath, {}));
         return;
     }
 
@@ -96,7 +73,7 @@ UserFileLock::UserFileLock (const juce::File& lockFile, int timeoutMs)
     if (::fstat (handle, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_uid != ::getuid())
     {
         ::close (handle);
-        Claims::release (std::exchange (claimedPath, {}));
+        claims().erase (std::exchange (claimedPath, {}));
         return;
     }
 
@@ -135,7 +112,7 @@ UserFileLock::UserFileLock (const juce::File& lockFile, int timeoutMs)
     }
 
     ::close (handle);
-    Claims::release (std::exchange (claimedPath, {}));
+    claims().erase (std::exchange (claimedPath, {}));
 }
 
 UserFileLock::~UserFileLock()
@@ -146,7 +123,7 @@ UserFileLock::~UserFileLock()
         ::close (fd);
 
     if (claimedPath.isNotEmpty())
-        Claims::release (claimedPath);
+        claims().erase (claimedPath);
 }
 
 } // namespace zabo

@@ -12,6 +12,7 @@
 #include "processor/UserFileLock.h"
 #include "processor/ZaboAudioProcessor.h"
 #include "ProcessorTestSupport.h"
+#include "support/TestRolls.h"
 
 #include <gtest/gtest.h>
 
@@ -164,12 +165,7 @@ TEST (ProcessorStress, AudioThreadNeverSeesALineChangeUnderIt)
 
 namespace
 {
-    Roll rollWithSeed (int seed)
-    {
-        Roll r;
-        r.seed = seed;
-        return r;
-    }
+    using zabo::test::rollWithSeed;
 
     /** Files of changes beside the list, one per roll, as stores that close while the lock is
         taken leave them. */
@@ -191,11 +187,6 @@ namespace
         return seeds;
     }
 
-    int noLocks (int, struct flock*)
-    {
-        errno = ENOLCK;
-        return -1;
-    }
 }
 
 // Stores started, changed and closed on three host threads, with files of changes waiting beside
@@ -207,7 +198,7 @@ TEST (ProcessorStress, StoresOnHostThreadsBesideTheEditorsStore)
     const auto folder = RollStore::getRollsFile().getParentDirectory();
     const auto withLocks = UserFileLock::setLockCall;
 
-    for (const auto setLock : { withLocks, noLocks })
+    for (const auto setLock : { withLocks, zabo::test::noFileLocks })
     {
         SCOPED_TRACE (setLock == withLocks ? "with locks" : "without locks");
         folder.deleteRecursively();

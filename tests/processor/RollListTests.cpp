@@ -2,38 +2,30 @@
 // made to a roll wins, and taking the same changes in again changes nothing.
 
 #include "processor/RollList.h"
+#include "support/TestRolls.h"
 
 #include <gtest/gtest.h>
 
 using zabo::Roll;
 using zabo::RollChange;
 using zabo::RollList;
+using zabo::test::rollWithSeed;
 
 namespace
 {
-    Roll roll (int seed)
-    {
-        Roll r;
-        r.seed = seed;
-        return r;
-    }
-
-    RollChange add (int seed, juce::int64 at)       { return { true, roll (seed), at }; }
-    RollChange remove (int seed, juce::int64 at)    { return { false, roll (seed), at }; }
+    RollChange add (int seed, juce::int64 at)       { return { true, rollWithSeed (seed), at }; }
+    RollChange remove (int seed, juce::int64 at)    { return { false, rollWithSeed (seed), at }; }
 
     std::vector<int> seedsOf (const RollList& list)
     {
-        std::vector<int> seeds;
-        for (const auto& r : list.rolls)
-            seeds.push_back (r.seed);
-        return seeds;
+        return zabo::test::seedsOf (list.rolls);
     }
 
     RollList listOf (std::initializer_list<int> seeds, juce::int64 changed)
     {
         RollList list;
         for (const auto seed : seeds)
-            list.append (roll (seed), changed);
+            list.append (rollWithSeed (seed), changed);
         return list;
     }
 }
@@ -145,17 +137,22 @@ TEST (RollList, TimesAndBounds)
 TEST (RollList, RemovalsReadFromAFile)
 {
     RollList list;
-    list.appendRemoval (roll (1), 50);
-    list.appendRemoval (roll (1), 80);
-    list.appendRemoval (roll (1), 60);
+    list.appendRemoval (rollWithSeed (1), 50);
+    list.appendRemoval (rollWithSeed (1), 80);
+    list.appendRemoval (rollWithSeed (1), 60);
     ASSERT_EQ (list.removals.size(), 1u);
     EXPECT_EQ (list.removals[0].at, 80);
     EXPECT_FALSE (list.apply (add (1, 70), 0));
     EXPECT_TRUE (list.apply (add (1, 90), 0));
     EXPECT_TRUE (list.removals.empty());
 
+    // Times before 1970 (a clock set back, a file that says so) order as any others.
+    auto early = listOf ({ 2 }, -50);
+    EXPECT_FALSE (early.apply (remove (2, -60), 0));
+    EXPECT_TRUE (early.apply (remove (2, -20), 0));
+
     for (int i = 0; i < RollList::maxRemovals + 5; ++i)
-        list.appendRemoval (roll (100 + i), i);
+        list.appendRemoval (rollWithSeed (100 + i), i);
 
     EXPECT_EQ (list.removals.size(), (size_t) RollList::maxRemovals);
 }

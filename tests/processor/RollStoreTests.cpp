@@ -5,6 +5,7 @@
 #include "processor/UserFileLock.h"
 
 #include "HeldInAnotherProcess.h"
+#include "support/TestRolls.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +22,11 @@
 
 using zabo::Roll;
 using zabo::RollStore;
+using zabo::test::rollWithSeed;
+using zabo::test::seedsOf;
 
 namespace
 {
-    Roll rollWithSeed (int seed)
-    {
-        Roll r;
-        r.seed = seed;
-        return r;
-    }
-
     juce::String rollsXml (const juce::String& inner, const juce::String& root = "ZaboRolls", const juce::String& version = "1")
     {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root + " version=\"" + version + "\">" + inner + "</" + root + ">";
@@ -195,14 +191,6 @@ TEST_F (RollStoreFile, TwoStoresSavingAlternatelyKeepEachOthersRolls)
 {
     RollStore first, second;   // both read the same (missing) file at start
 
-    auto seeds = [] (const std::vector<Roll>& rolls)
-    {
-        std::vector<int> s;
-        for (const auto& r : rolls)
-            s.push_back (r.seed);
-        return s;
-    };
-
     ASSERT_TRUE (first.addSaved (rollWithSeed (1)));
     ASSERT_TRUE (second.addSaved (rollWithSeed (2)));
     ASSERT_TRUE (first.addSaved (rollWithSeed (3)));
@@ -211,15 +199,15 @@ TEST_F (RollStoreFile, TwoStoresSavingAlternatelyKeepEachOthersRolls)
     ASSERT_TRUE (second.addSaved (rollWithSeed (5)));
 
     const std::vector<int> expected { 5, 4, 3, 1 };
-    EXPECT_EQ (seeds (RollStore::readFile (file()).rolls), expected);
-    EXPECT_EQ (seeds (second.getSaved()), expected);    // after its write, a store holds what is on disk
-    EXPECT_EQ (seeds (RollStore().getSaved()), expected);
+    EXPECT_EQ (seedsOf (RollStore::readFile (file()).rolls), expected);
+    EXPECT_EQ (seedsOf (second.getSaved()), expected);    // after its write, a store holds what is on disk
+    EXPECT_EQ (seedsOf (RollStore().getSaved()), expected);
 
     // A row's index names that row's roll, wherever the other store has moved it on disk since.
-    ASSERT_EQ (seeds (first.getSaved()), (std::vector<int> { 4, 3, 1 }));
+    ASSERT_EQ (seedsOf (first.getSaved()), (std::vector<int> { 4, 3, 1 }));
     ASSERT_TRUE (first.removeSavedAt (2));
-    EXPECT_EQ (seeds (RollStore::readFile (file()).rolls), (std::vector<int> { 5, 4, 3 }));
-    EXPECT_EQ (seeds (first.getSaved()), (std::vector<int> { 5, 4, 3 }));
+    EXPECT_EQ (seedsOf (RollStore::readFile (file()).rolls), (std::vector<int> { 5, 4, 3 }));
+    EXPECT_EQ (seedsOf (first.getSaved()), (std::vector<int> { 5, 4, 3 }));
 }
 
 TEST_F (RollStoreFile, DamagedFiles)
@@ -665,7 +653,7 @@ TEST_F (RollStoreFile, CheckedWritesAndCopies)
 TEST_F (RollStoreFile, WithoutLockSupportTheFileIsStillWritten)
 {
     const auto original = zabo::UserFileLock::setLockCall;
-    zabo::UserFileLock::setLockCall = [] (int, struct flock*) { errno = ENOLCK; return -1; };
+    zabo::UserFileLock::setLockCall = zabo::test::noFileLocks;
 
     RollStore store;
     EXPECT_TRUE (store.addSaved (rollWithSeed (3)));
@@ -845,14 +833,6 @@ TEST_F (RollStoreFile, HostileFilesNeverReachTheReader)
 //==============================================================================
 namespace
 {
-    std::vector<int> seedsOf (const std::vector<Roll>& rolls)
-    {
-        std::vector<int> seeds;
-        for (const auto& r : rolls)
-            seeds.push_back (r.seed);
-        return seeds;
-    }
-
     juce::Array<juce::File> changeFiles()
     {
         return RollStore::getRollsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "rolls.xml.changes-*");

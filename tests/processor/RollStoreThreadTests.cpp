@@ -6,6 +6,7 @@
 #include "processor/UserFileLock.h"
 
 #include "HeldInAnotherProcess.h"
+#include "support/TestRolls.h"
 
 #include <gtest/gtest.h>
 
@@ -32,15 +33,11 @@ using zabo::Roll;
 using zabo::RollStore;
 using zabo::UserFileLock;
 
+using zabo::test::noFileLocks;
+using zabo::test::rollWithSeed;
+
 namespace
 {
-    Roll rollWithSeed (int seed)
-    {
-        Roll r;
-        r.seed = seed;
-        return r;
-    }
-
     juce::File rollsFolder()   { return RollStore::getRollsFile().getParentDirectory(); }
     juce::File lockFile()      { return RollStore::getRollsFile().getSiblingFile ("rolls.xml.lock"); }
 
@@ -149,12 +146,6 @@ namespace
         return ::fcntl (fd, F_SETLK, request);
     }
 
-    int noLocks (int, struct flock*)
-    {
-        errno = ENOLCK;
-        return -1;
-    }
-
     class RollStoreThreads : public ::testing::Test
     {
     protected:
@@ -198,7 +189,7 @@ TEST_F (RollStoreThreads, ALockKeepsOutTheOtherLocksOfItsProcess)
     const Case cases[] {
         { "open file description locks", UserFileLock::setLockCall, UserFileLock::State::locked },
         { "classic locks only",          classicLock,               UserFileLock::State::locked },
-        { "no locks",                    noLocks,                   UserFileLock::State::unsupported },
+        { "no locks",                    noFileLocks,               UserFileLock::State::unsupported },
     };
 
     const auto original = UserFileLock::setLockCall;
