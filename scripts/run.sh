@@ -15,9 +15,12 @@ scripts/deps.sh run
 # The test programs need GoogleTest, which is not installed here: a build folder made by this
 # script leaves the tests and benchmarks out, so that it configures without it. One that
 # scripts/test.sh made keeps them (it builds the program here all the same).
+#
+# A new folder is made for Ninja, whose check of a built tree takes a tenth of a second where
+# make's takes one; a folder made before keeps the generator it was made with.
 if [ ! -f build/Makefile ] && [ ! -f build/build.ninja ]; then
     options=()
-    [ -f build/CMakeCache.txt ] || options=(-DZABO_BUILD_TESTS=OFF -DZABO_BUILD_BENCH=OFF)
+    [ -f build/CMakeCache.txt ] || options=(-G Ninja -DZABO_BUILD_TESTS=OFF -DZABO_BUILD_BENCH=OFF)
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "${options[@]}"
 fi
 

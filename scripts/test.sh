@@ -14,7 +14,9 @@ scripts/deps.sh test
 if { [ ! -f build/Makefile ] && [ ! -f build/build.ninja ]; } ||
     ! grep -qs '^ZABO_BUILD_TESTS:BOOL=ON$' build/CMakeCache.txt ||
     ! grep -qs '^ZABO_BUILD_BENCH:BOOL=ON$' build/CMakeCache.txt; then
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZABO_BUILD_TESTS=ON -DZABO_BUILD_BENCH=ON
+    generator=()
+    [ -f build/CMakeCache.txt ] || generator=(-G Ninja)   # a folder made before keeps its own
+    cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DZABO_BUILD_TESTS=ON -DZABO_BUILD_BENCH=ON
 fi
 cmake --build build -j"$(nproc)"
 TSAN_JOBS="$(nproc)" scripts/tsan.sh

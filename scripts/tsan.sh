@@ -11,7 +11,11 @@ build_dir="${1:-build}"
 
 # A new folder is configured (a Release build by default); one that scripts/run.sh made leaves
 # the tests out, and they are turned on.
-grep -qs '^ZABO_BUILD_TESTS:BOOL=ON$' "$build_dir/CMakeCache.txt" || cmake -S . -B "$build_dir" -DZABO_BUILD_TESTS=ON
+if ! grep -qs '^ZABO_BUILD_TESTS:BOOL=ON$' "$build_dir/CMakeCache.txt"; then
+    generator=()
+    [ -f "$build_dir/CMakeCache.txt" ] || generator=(-G Ninja)   # a folder made before keeps its own
+    cmake -S . -B "$build_dir" "${generator[@]}" -DZABO_BUILD_TESTS=ON
+fi
 
 targets=(processor_stress_tests_standalone_tsan processor_stress_tests_plugin_tsan)
 cmake --build "$build_dir" -j"${TSAN_JOBS:-4}" --target "${targets[@]}"
