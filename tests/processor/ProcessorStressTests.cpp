@@ -116,11 +116,19 @@ TEST (ProcessorStress, AudioThreadNeverSeesALineChangeUnderIt)
     juce::Random random (7);
     juce::MemoryBlock chunk;
     p.getStateInformation (chunk);
-    const auto end = std::chrono::steady_clock::now() + runFor;
+    // A loaded machine (the whole suite runs in parallel) may give the audio thread few blocks in
+    // that time: it runs on until both sides have done enough, within a bound.
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + runFor, giveUp = start + std::chrono::seconds (60);
     int operations = 0;
 
-    while (std::chrono::steady_clock::now() < end)
+    for (;;)
     {
+        const auto now = std::chrono::steady_clock::now();
+
+        if (now >= giveUp || (now >= end && blocks.load() > 10 && operations > 100))
+            break;
+
         switch (operations++ % 8)
         {
             case 0:
