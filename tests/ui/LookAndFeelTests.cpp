@@ -179,6 +179,7 @@ TEST (Fonts, EmbeddedTypefacesDrawAsJuceReadingTheSameBytes)
 TEST (DefaultLookAndFeel, AnswersEveryFontFromTheEmbeddedFacesWhileALookAndFeelLives)
 {
     ASSERT_EQ (DefaultLookAndFeel::Holder::getInstalled(), nullptr);
+    juce::Typeface::Ptr regularThen;
 
     {
         auto first = std::make_unique<KRVLookAndFeel>();
@@ -188,6 +189,7 @@ TEST (DefaultLookAndFeel, AnswersEveryFontFromTheEmbeddedFacesWhileALookAndFeelL
         EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), installed);
 
         const auto regular = Fonts::regularTypeface(), semiBold = Fonts::semiBoldTypeface(), bold = Fonts::boldTypeface();
+        regularThen = regular;
 
         const std::vector<std::pair<juce::Font, juce::Typeface::Ptr>> cases {
             { juce::Font(),                                                         regular },
@@ -222,11 +224,8 @@ TEST (DefaultLookAndFeel, AnswersEveryFontFromTheEmbeddedFacesWhileALookAndFeelL
     EXPECT_EQ (DefaultLookAndFeel::Holder::getInstalled(), nullptr);
     EXPECT_EQ (dynamic_cast<DefaultLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
 
-    // JUCE's typeface cache kept none of the typefaces made then: under the next look-and-feel a
-    // plain font gets the regular face made anew, not the one before.
-    KRVLookAndFeel later;
-    const auto regularNow = Fonts::regularTypeface();
-    EXPECT_EQ (juce::Font (15.0f).getTypefacePtr(), regularNow);
+    // Nothing keeps the typefaces of then: JUCE's typeface cache was emptied too.
+    EXPECT_EQ (regularThen->getReferenceCount(), 1);
 }
 
 TEST (KRVLookAndFeel, ColourTableFollowsTheThemeOnlyWhenApplied)
