@@ -12,8 +12,9 @@
 // Run it under a virtual display: xvfb-run -a -s "-screen 0 1920x1200x24" <program> [seconds [idle|playing|open]]
 // With "idle" or "playing" it only holds the editor (at 100 %) in that state for the given time,
 // with "open" it opens and closes the editor for that time, for a profiler to look at.
-// "fonts [program]" measures only the font folder figures (the window of the given ZABO program,
-// by default the one built beside this); "first-open-empty" and "first-open-zabo" open one
+// "fonts [program ...]" measures only the font folder figures, the window timed for each ZABO
+// program given (starts of the programs taking turns, so that a busy machine weighs on each
+// alike), by default the one built beside this; "first-open-empty" and "first-open-zabo" open one
 // editor in a fresh process and print its times (what the font folder figures start).
 // HOME points at a temporary folder, so no saved rolls of the user are read or written.
 
@@ -377,7 +378,7 @@ namespace
 
     /** The font folder figures: each kind of first editor opened `runs` times per folder, each
         time in a fresh process, alternating kinds; medians. */
-    void fontFolderFigures (const juce::File& scratch, int runs, [[maybe_unused]] juce::String program)
+    void fontFolderFigures (const juce::File& scratch, int runs, [[maybe_unused]] juce::StringArray programs)
     {
         const auto fonts = systemFontFiles();
         const auto emptyFolder = scratch.getChildFile ("no-fonts");
@@ -415,23 +416,33 @@ namespace
         }
 
        #if ZABO_STANDALONE_BUILD
-        if (program.isEmpty())
-            program = ZABO_PROGRAM_PATH;
+        if (programs.isEmpty())
+            programs.add (ZABO_PROGRAM_PATH);
 
         std::printf ("\nThe ZABO program's window: milliseconds from start until it shows (mapped), by the font\n"
-                     "folder, median of %d starts each (a fresh HOME each)\n  %s\n", runs, program.toRawUTF8());
+                     "folder, median of %d starts each (a fresh HOME each)\n", runs);
+
+        for (int p = 0; p < programs.size(); ++p)
+            std::printf ("  [%d] %s\n", p + 1, programs[p].toRawUTF8());
+
         const auto home = juce::File (std::getenv ("HOME"));
         int start = 0;
 
         for (const auto& folder : folders)
         {
             folder.apply();
-            std::vector<double> times;
+            std::vector<std::vector<double>> times ((size_t) programs.size());
 
             for (int i = 0; i < runs; ++i)
-                times.push_back (standaloneTimeToShow (program, scratch.getChildFile ("start-" + juce::String (start++))));
+                for (int p = 0; p < programs.size(); ++p)
+                    times[(size_t) p].push_back (standaloneTimeToShow (programs[p], scratch.getChildFile ("start-" + juce::String (start++))));
 
-            std::printf ("  %-26s %12.2f\n", folder.label.toRawUTF8(), median (times));
+            std::printf ("  %-26s", folder.label.toRawUTF8());
+
+            for (const auto& t : times)
+                std::printf (" %12.2f", median (t));
+
+            std::printf ("\n");
             std::fflush (stdout);
         }
 
@@ -493,7 +504,12 @@ int main (int argc, char** argv)
 
         if (mode == "fonts")
         {
-            fontFolderFigures (home, 7, argc > 3 ? juce::String (argv[3]) : juce::String());
+            juce::StringArray programs;
+
+            for (int i = 3; i < argc; ++i)
+                programs.add (argv[i]);
+
+            fontFolderFigures (home, 7, programs);
             home.deleteRecursively();
             return 0;
         }

@@ -18,8 +18,18 @@ for tool in strace xdotool; do
 done
 
 scratch="$(mktemp -d)"
-pid=""
-trap '[ -n "$pid" ] && kill -KILL "$pid" 2> /dev/null; rm -rf "$scratch"' EXIT
+tracer=""
+
+# On the way out the program goes first (the tracer's child), then the tracer: a tracer that ends
+# first would leave the program running.
+stop_program() {
+    [ -n "$tracer" ] || return 0
+    for child in $(pgrep -P "$tracer"); do
+        kill -KILL "$child" 2> /dev/null
+    done
+    kill -KILL "$tracer" 2> /dev/null
+}
+trap 'stop_program; rm -rf "$scratch"' EXIT
 status=0
 
 fail() {
@@ -63,60 +73,25 @@ fi
 pid="$(xdotool getwindowpid "$window")"
 echo "window shown"
 
-# A tooltip: the pointer rests on DENSITY's dial, at (80, 436) of the 760 x 672 panel at the bottom
-# of the window, inside a border as wide at the bottom as at the sides.
-geometry="$(xwininfo -id "$window")"
-width="$(awk '/Width:/ { print $2 }' <<< "$geometry")"
-height="$(awk '/Height:/ { print $2 }' <<< "$geometry")"
-border=$(( (width - 760) / 2 ))
-xdotool mousemove --window "$window" $(( border + 80 )) $(( height - border - 672 + 436 ))
+# A tooltip: the pointer rests on DENSITY's dial, at (80, 436) of the panel.
+move_to_panel_point "$window" 80 436
 sleep 0.2
 xdotool mousemove_relative 1 1
 sleep 2
 
-# The Options menu (the button at (8, 6, 60, 18) of the title bar), then its first item, the
-# audio settings. A click that a busy machine loses is made again.
-viewable_menu() {
-    local menu
-    menu="$(xwininfo -root -tree 2> /dev/null | awk '$2 == "\"menu\":" { print $1; exit }')"
-    [ -n "$menu" ] && xwininfo -id "$menu" 2> /dev/null | grep -q "IsViewable" && echo "$menu"
-}
-
-menu_shown=0
-settings_shown=0
-for _ in 1 2 3 4 5; do
-    menu="$(viewable_menu)"
-    if [ -z "$menu" ]; then
-        xdotool mousemove --window "$window" 38 16
-        sleep 0.3
-        xdotool click 1
-        for _ in $(seq 1 50); do
-            menu="$(viewable_menu)"
-            [ -n "$menu" ] && break
-            sleep 0.1
-        done
-    fi
-    [ -n "$menu" ] || continue
-    menu_shown=1
-    sleep 0.5
-    xdotool mousemove --window "$menu" 60 14
-    sleep 0.3
-    xdotool click 1
-    for _ in $(seq 1 80); do
-        xwininfo -root -tree 2> /dev/null | grep -q '"Audio/MIDI Settings"' && { settings_shown=1; break; }
-        sleep 0.1
-    done
-    [ "$settings_shown" -eq 1 ] && break
-done
-
-[ "$menu_shown" -eq 1 ] && echo "Options menu shown" || fail "the Options menu did not open"
-[ "$settings_shown" -eq 1 ] && echo "audio settings shown" || fail "the audio settings did not open"
+# The Options menu of the title bar, and from it the audio settings.
+if open_audio_settings "$window"; then
+    echo "Options menu and audio settings shown"
+else
+    fail "Options > Audio/MIDI Settings did not open"
+fi
 sleep 1
 
 kill -INT "$pid"
 ends_within "$tracer" 20 || fail "ZABO did not quit within 20 s of being asked"
+stop_program
 wait "$tracer" 2> /dev/null
-pid=""
+tracer=""
 
 if ! grep -q 'open' "$scratch/trace"; then
     fail "the trace holds no opened file: strace saw nothing"
