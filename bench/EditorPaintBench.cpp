@@ -2,10 +2,20 @@
 //   - the share of one core the process takes while the line plays (the play head moving every
 //     33 ms) and while it is idle, against an empty JUCE window of the same size;
 //   - the time to open the editor (construct it, put it on the desktop, paint it once), cold (the
-//     first in the process) and warm, against an empty JUCE plug-in editor.
+//     first in the process) and warm, against an empty JUCE plug-in editor;
+//   - the time to open the first editor of a fresh process with JUCE's font folder (JUCE_FONT_PATH)
+//     set to an empty folder, left to the system's folders (fontconfig's) and set to a folder of
+//     many font files (hard links of the system's), against the empty JUCE plug-in editor in the
+//     same run; each figure is the median of separate processes (this program started again);
+//   - in the standalone build, the time until the ZABO program's window shows (is mapped), with
+//     the same three font folders.
 // Run it under a virtual display: xvfb-run -a -s "-screen 0 1920x1200x24" <program> [seconds [idle|playing|open]]
 // With "idle" or "playing" it only holds the editor (at 100 %) in that state for the given time,
 // with "open" it opens and closes the editor for that time, for a profiler to look at.
+// "fonts [program ...]" measures only the font folder figures, the window timed for each ZABO
+// program given (starts of the programs taking turns, so that a busy machine weighs on each
+// alike), by default the one built beside this; "first-open-empty" and "first-open-zabo" open one
+// editor in a fresh process and print its times (what the font folder figures start).
 // HOME points at a temporary folder, so no saved rolls of the user are read or written.
 
 #include "processor/ZaboAudioProcessor.h"
@@ -15,6 +25,11 @@
 #include "support/XErrors.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#if ZABO_STANDALONE_BUILD
+ #include <X11/Xatom.h>
+ #include <X11/Xlib.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -205,6 +220,242 @@ namespace
     };
 }
 
+namespace
+{
+    //==============================================================================
+    // The first editor of a process, by the font folder JUCE is given.
+
+    /** One setting of JUCE's font folder: JUCE_FONT_PATH set to a folder, or left unset (JUCE then
+        reads the folders fontconfig names). */
+    struct FontFolder
+    {
+        juce::String label;
+        juce::String path;      // empty: JUCE_FONT_PATH unset
+
+        void apply() const
+        {
+            if (path.isEmpty())
+                unsetenv ("JUCE_FONT_PATH");
+            else
+                setenv ("JUCE_FONT_PATH", path.toRawUTF8(), 1);
+        }
+    };
+
+    juce::Array<juce::File> systemFontFiles()
+    {
+        juce::Array<juce::File> files;
+
+        for (const auto* folder : { "/usr/share/fonts", "/usr/local/share/fonts" })
+            for (const auto& entry : juce::RangedDirectoryIterator (juce::File (folder), true, "*", juce::File::findFiles))
+                if (entry.getFile().hasFileExtension ("ttf;otf;pfb;pcf"))
+                    files.add (entry.getFile());
+
+        return files;
+    }
+
+    /** A folder of about `count` font files: hard links of the system's (copies where a link
+        cannot be made), each file many times under new names. */
+    int fillWithFontFiles (const juce::File& folder, const juce::Array<juce::File>& fonts, int count)
+    {
+        folder.createDirectory();
+        int made = 0;
+
+        for (int i = 0; made < count && ! fonts.isEmpty(); ++i)
+        {
+            const auto& source = fonts.getReference (i % fonts.size());
+            const auto target = folder.getChildFile (juce::String::formatted ("%04d-", i) + source.getFileName());
+
+            if (::link (source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0
+                 || source.copyFileTo (target))
+                ++made;
+        }
+
+        return made;
+    }
+
+    /** The times this program prints after opening one editor of the given kind in a fresh
+        process ("first-open-empty" or "first-open-zabo"); zeros when it failed. */
+    OpenTime firstOpenInFreshProcess (const char* mode)
+    {
+        juce::ChildProcess child;
+        const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+
+        if (! child.start (juce::StringArray { self, "1", mode }, juce::ChildProcess::wantStdOut))
+            return {};
+
+        const auto lines = juce::StringArray::fromLines (child.readAllProcessOutput());
+        child.waitForProcessToFinish (30000);
+
+        for (const auto& line : lines)
+            if (line.startsWith ("first-open "))
+            {
+                const auto numbers = juce::StringArray::fromTokens (line.fromFirstOccurrenceOf (" ", false, false), " ", "");
+                return { numbers[0].getDoubleValue(), numbers[1].getDoubleValue() };
+            }
+
+        return {};
+    }
+
+   #if ZABO_STANDALONE_BUILD
+    /** Whether a viewable top-level window called "ZABO" (its WM_NAME, which JUCE writes in UTF-8)
+        is on the display. */
+    bool zaboWindowShows (Display* display)
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        bool shows = false;
+
+        if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+            return false;
+
+        for (unsigned int i = 0; i < count && ! shows; ++i)
+        {
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* name = nullptr;
+
+            if (XGetWindowProperty (display, children[i], XA_WM_NAME, 0, 64, False, AnyPropertyType, &type, &format,
+                                    &items, &after, &name) == Success && name != nullptr)
+            {
+                XWindowAttributes attributes {};
+                shows = juce::String::fromUTF8 ((const char*) name, (int) items) == "ZABO"
+                         && XGetWindowAttributes (display, children[i], &attributes) != 0
+                         && attributes.map_state == IsViewable;
+                XFree (name);
+            }
+        }
+
+        if (children != nullptr)
+            XFree (children);
+
+        return shows;
+    }
+
+    /** Milliseconds from starting the ZABO program (with a fresh HOME) until its window shows;
+        0 when it did not show within 20 s. The program is ended at once afterwards. */
+    double standaloneTimeToShow (const juce::String& program, const juce::File& home)
+    {
+        auto* display = XOpenDisplay (nullptr);
+
+        if (display == nullptr)
+            return 0.0;
+
+        home.getChildFile (".config").createDirectory();
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+
+        const auto t0 = wallSeconds();
+        double shownAfter = 0.0;
+
+        juce::ChildProcess process;
+
+        if (process.start (juce::StringArray { program }, 0))
+        {
+            while (wallSeconds() - t0 < 20.0 && process.isRunning())
+            {
+                if (zaboWindowShows (display))
+                {
+                    shownAfter = (wallSeconds() - t0) * 1000.0;
+                    break;
+                }
+
+                juce::Thread::sleep (2);
+            }
+
+            process.kill();
+            process.waitForProcessToFinish (5000);
+        }
+
+        // The next start waits until this window is gone.
+        for (int i = 0; i < 500 && zaboWindowShows (display); ++i)
+            juce::Thread::sleep (10);
+
+        XCloseDisplay (display);
+        return shownAfter;
+    }
+   #endif
+
+    /** The font folder figures: each kind of first editor opened `runs` times per folder, each
+        time in a fresh process, alternating kinds; medians. */
+    void fontFolderFigures (const juce::File& scratch, int runs, [[maybe_unused]] juce::StringArray programs)
+    {
+        const auto fonts = systemFontFiles();
+        const auto emptyFolder = scratch.getChildFile ("no-fonts");
+        emptyFolder.createDirectory();
+        const auto manyFolder = scratch.getChildFile ("many-fonts");
+        const auto many = fillWithFontFiles (manyFolder, fonts, 2000);
+
+        const FontFolder folders[] {
+            { "empty folder", emptyFolder.getFullPathName() },
+            { "the system's (" + juce::String (fonts.size()) + " files)", {} },
+            { juce::String (many) + " files", manyFolder.getFullPathName() },
+        };
+
+        const char* const savedFontPath = std::getenv ("JUCE_FONT_PATH");
+        const juce::String saved (savedFontPath != nullptr ? savedFontPath : "");
+
+        std::printf ("\nThe first editor of a fresh process (construct, show, first paint), by the font folder,\n"
+                     "milliseconds, median of %d processes each\n", runs);
+        std::printf ("  %-26s %12s %12s %8s\n", "font folder", "empty JUCE", "ZABO", "ratio");
+
+        for (const auto& folder : folders)
+        {
+            folder.apply();
+            std::vector<double> empty, zabo;
+
+            for (int i = 0; i < runs; ++i)
+            {
+                empty.push_back (firstOpenInFreshProcess ("first-open-empty").total);
+                zabo.push_back (firstOpenInFreshProcess ("first-open-zabo").total);
+            }
+
+            const auto e = median (empty), z = median (zabo);
+            std::printf ("  %-26s %12.2f %12.2f %8.2f\n", folder.label.toRawUTF8(), e, z, e > 0.0 ? z / e : 0.0);
+            std::fflush (stdout);
+        }
+
+       #if ZABO_STANDALONE_BUILD
+        if (programs.isEmpty())
+            programs.add (ZABO_PROGRAM_PATH);
+
+        std::printf ("\nThe ZABO program's window: milliseconds from start until it shows (mapped), by the font\n"
+                     "folder, median of %d starts each (a fresh HOME each)\n", runs);
+
+        for (int p = 0; p < programs.size(); ++p)
+            std::printf ("  [%d] %s\n", p + 1, programs[p].toRawUTF8());
+
+        const auto home = juce::File (std::getenv ("HOME"));
+        int start = 0;
+
+        for (const auto& folder : folders)
+        {
+            folder.apply();
+            std::vector<std::vector<double>> times ((size_t) programs.size());
+
+            for (int i = 0; i < runs; ++i)
+                for (int p = 0; p < programs.size(); ++p)
+                    times[(size_t) p].push_back (standaloneTimeToShow (programs[p], scratch.getChildFile ("start-" + juce::String (start++))));
+
+            std::printf ("  %-26s", folder.label.toRawUTF8());
+
+            for (const auto& t : times)
+                std::printf (" %12.2f", median (t));
+
+            std::printf ("\n");
+            std::fflush (stdout);
+        }
+
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+       #endif
+
+        if (savedFontPath != nullptr)
+            setenv ("JUCE_FONT_PATH", saved.toRawUTF8(), 1);
+        else
+            unsetenv ("JUCE_FONT_PATH");
+    }
+}
+
 int main (int argc, char** argv)
 {
     const auto seconds = argc > 1 ? juce::jlimit (1.0, 60.0, std::atof (argv[1])) : 5.0;
@@ -226,9 +477,45 @@ int main (int argc, char** argv)
        #endif
         std::printf ("Editor painting benchmark, %s, %.0f s per figure\n\n", build, seconds);
 
+        const juce::String mode (argc > 2 ? argv[2] : "");
+
+        // One first editor in this fresh process, after the display connection is made.
+        if (mode == "first-open-empty" || mode == "first-open-zabo")
+        {
+            {
+                PlainWindow warmUp;
+                show (warmUp);
+                pump (300);
+            }
+
+            std::unique_ptr<juce::AudioProcessor> processor;
+
+            if (mode == "first-open-empty")
+                processor = std::make_unique<EmptyProcessor>();
+            else
+                processor = std::make_unique<ReportingProcessor>();
+
+            const auto t = openOnce (*processor);
+            std::printf ("first-open %.3f %.3f\n", t.construct, t.total);
+            processor = nullptr;
+            home.deleteRecursively();
+            return 0;
+        }
+
+        if (mode == "fonts")
+        {
+            juce::StringArray programs;
+
+            for (int i = 3; i < argc; ++i)
+                programs.add (argv[i]);
+
+            fontFolderFigures (home, 7, programs);
+            home.deleteRecursively();
+            return 0;
+        }
+
         if (argc > 2)
         {
-            const juce::String mode (argv[2]);
             ReportingProcessor processor;
 
             if (mode == "open")
@@ -322,6 +609,8 @@ int main (int argc, char** argv)
             std::printf ("  ratio                       cold %7.2f   warm        %7.2f\n",
                          ratio (pick (zaboTimes.cold), pick (emptyTimes.cold)), ratio (pick (zaboTimes.warm), pick (emptyTimes.warm)));
         }
+
+        fontFolderFigures (home, 7, {});
     }
 
     home.deleteRecursively();

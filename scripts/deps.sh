@@ -20,7 +20,7 @@ run_packages=(
 
 test_only_packages=(
     libgtest-dev xvfb xauth x11-utils
-    jackd2 xdotool
+    jackd2 xdotool strace
     python3-gi gir1.2-gtk-3.0 python3-pyqt5
 )
 

@@ -1,4 +1,5 @@
 #include "Fonts.h"
+#include "EmbeddedTypeface.h"
 
 #include <BinaryData.h>
 
@@ -10,8 +11,9 @@ juce::Typeface::Ptr TypefaceCache::get (const void* data, int size)
     if (auto found = typefaces.find (data); found != typefaces.end())
         return found->second;
 
-    // On Linux this hands the bytes to FreeType directly; nothing is installed or looked up by name.
-    auto typeface = juce::Typeface::createSystemTypefaceFor (data, (size_t) juce::jmax (0, size));
+    // Read by FreeType from the bytes alone: JUCE's own typeface from bytes would first list every
+    // font file of the system (opening each once), although it never uses that list for these.
+    juce::Typeface::Ptr typeface (new EmbeddedTypeface (data, (size_t) juce::jmax (0, size)));
     typefaces.emplace (data, typeface);
     return typeface;
 }
@@ -57,5 +59,21 @@ static juce::Font fontOn (juce::Typeface::Ptr typeface, float height)
 juce::Font regular (float height)   { return fontOn (regularTypeface(), height); }
 juce::Font semiBold (float height)  { return fontOn (semiBoldTypeface(), height); }
 juce::Font bold (float height)      { return fontOn (boldTypeface(), height); }
+
+juce::Typeface::Ptr typefaceFor (const juce::Font& font)
+{
+    // The family may carry the weight too ("... SemiBold" with the style "Regular").
+    const auto name = font.getTypefaceName() + " " + font.getTypefaceStyle();
+
+    for (const auto* semi : { "semibold", "semi bold", "semi-bold", "demibold", "demi bold", "demi-bold" })
+        if (name.containsIgnoreCase (semi))
+            return semiBoldTypeface();
+
+    for (const auto* heavy : { "bold", "heavy", "black" })
+        if (name.containsIgnoreCase (heavy))
+            return boldTypeface();
+
+    return regularTypeface();
+}
 
 } // namespace krv::Fonts

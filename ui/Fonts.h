@@ -2,7 +2,8 @@
 
 // The three embedded typefaces of the user interface and the cache that shares them between every
 // editor of the process. Every own painter names its font by face and height through these
-// functions, so no text of ours is ever drawn in a system font.
+// functions, and the look-and-feels answer every other font JUCE asks for from the same three
+// (typefaceFor), so no text is ever drawn in a system font and no font folder is ever read.
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -45,5 +46,11 @@ juce::Typeface::Ptr boldTypeface();
 juce::Font regular (float height);
 juce::Font semiBold (float height);
 juce::Font bold (float height);
+
+/** The embedded typeface that stands in for any font, by its weight: a semi-bold (or demi-bold)
+    font gets the semi-bold face, any other bold, heavy or black one the bold face, every other
+    font (plain, italic, light, medium, JUCE's default placeholders) the regular face. The family
+    asked for does not matter: no font of the system is ever looked up. */
+juce::Typeface::Ptr typefaceFor (const juce::Font&);
 
 } // namespace krv::Fonts

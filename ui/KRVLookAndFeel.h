@@ -2,9 +2,12 @@
 
 // The maker's look-and-feel: a small colour table over JUCE's V4 look, the embedded fonts for text
 // buttons, slider text boxes and popup menus, and the knob drawing. Also the process-wide theme flag.
+// While one lives, the default look-and-feel answers every font from the embedded typefaces too
+// (DefaultLookAndFeel), so JUCE's own widgets inside the window never look for a system font.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/DefaultLookAndFeel.h"
 #include "ui/Fonts.h"
 
 #include <memory>
@@ -79,6 +82,10 @@ public:
         Does not repaint; the caller does. */
     void applyColours();
 
+    /** The embedded typeface for the font's weight (Fonts::typefaceFor), should this
+        look-and-feel ever be made the default one. */
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
     juce::Font getPopupMenuFont() override;
     juce::Font getLabelFont (juce::Label&) override;
@@ -102,6 +109,7 @@ public:
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
 
 private:
+    DefaultLookAndFeel::Holder defaultLookAndFeel;
     std::shared_ptr<Fonts::TypefaceCache> typefaceCache;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KRVLookAndFeel)

@@ -8,9 +8,12 @@
 // JUCE cannot read safely is set aside before JUCE reads it, and the user is told once the window
 // shows; and libjack's own messages stay quiet while JUCE looks for a JACK server. And how it
 // ends: Ctrl+C, SIGTERM and SIGHUP quit as the close button does, saving the state and the
-// settings, and boxes still open go before the window and its audio device.
+// settings, and boxes still open go before the window and its audio device. From before the
+// window is made until after it is gone, the default look-and-feel answers every font from the
+// embedded typefaces: the title bar, the Options menu and the audio settings are JUCE's own.
 
 #include "processor/StandaloneSettingsCheck.h"
+#include "ui/DefaultLookAndFeel.h"
 #include "ui/InfoMessage.h"
 #include "ui/ZaboPlugin.h"
 
@@ -242,6 +245,7 @@ public:
                 && isSoundDeviceOpen (*mainWindow->pluginHolder);
         });
 
+        defaultLookAndFeel = std::make_unique<krv::DefaultLookAndFeel::Holder>();
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
@@ -266,6 +270,7 @@ public:
         }
 
         mainWindow = nullptr;
+        defaultLookAndFeel = nullptr;
 
         if (settingsFile != nullptr)
             settingsFile->saveIfNeeded();
@@ -313,6 +318,7 @@ private:
 
     std::unique_ptr<juce::PropertiesFile> settingsFile;
     std::unique_ptr<juce::PropertySet> sessionSettings;     // when the file must be left alone
+    std::unique_ptr<krv::DefaultLookAndFeel::Holder> defaultLookAndFeel;   // outlives the window
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     int quitSignalReadEnd = -1;
 };

@@ -231,12 +231,7 @@ fi
 # with the mouse wheel; the editor's panel is 760 x 672 at the bottom of the window, inside a
 # border as wide at the bottom as at the sides, and DENSITY's dial is centred at (80, 436) in it.
 turn_density_knob() {
-    local window="$1" geometry width height border
-    geometry="$(xwininfo -id "$window")"
-    width="$(awk '/Width:/ { print $2 }' <<< "$geometry")"
-    height="$(awk '/Height:/ { print $2 }' <<< "$geometry")"
-    border=$(( (width - 760) / 2 ))
-    xdotool mousemove --window "$window" $(( border + 80 )) $(( height - border - 672 + 436 ))
+    move_to_panel_point "$1" 80 436
     sleep 0.3
     for _ in 1 2 3 4 5 6; do
         xdotool click 4
@@ -278,37 +273,8 @@ start_zabo "$label"
 
 if wait_for_windows 1; then
     window="$(zabo_window_ids | head -n 1)"
-    viewable_menu() {
-        local menu
-        menu="$(xwininfo -root -tree 2> /dev/null | awk '$2 == "\"menu\":" { print $1; exit }')"
-        [ -n "$menu" ] && xwininfo -id "$menu" 2> /dev/null | grep -q "IsViewable" && echo "$menu"
-    }
-
-    # A click that a busy machine loses is made again; a menu left open from one is used.
     opened=0
-    for _ in 1 2 3 4 5; do
-        menu="$(viewable_menu)"
-        if [ -z "$menu" ]; then
-            xdotool mousemove --window "$window" 38 16
-            sleep 0.3
-            xdotool click 1
-            for _ in $(seq 1 30); do
-                menu="$(viewable_menu)"
-                [ -n "$menu" ] && break
-                sleep 0.1
-            done
-        fi
-        [ -n "$menu" ] || continue
-        sleep 0.3
-        xdotool mousemove --window "$menu" 60 14
-        sleep 0.3
-        xdotool click 1
-        for _ in $(seq 1 50); do
-            xwininfo -root -tree 2> /dev/null | grep -q '"Audio/MIDI Settings"' && { opened=1; break; }
-            sleep 0.1
-        done
-        [ "$opened" -eq 1 ] && break
-    done
+    open_audio_settings "$window" && opened=1
 
     if [ "$opened" -ne 1 ]; then
         fail "$label: Options > Audio/MIDI Settings did not open; the windows:"

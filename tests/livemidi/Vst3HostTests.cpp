@@ -1,6 +1,7 @@
 // Loads the built "ZABO FX.vst3" bundle the way a DAW does (JUCE's VST3 hosting), checks what the
 // host sees of it, plays it through several bars with a play head and checks the MIDI it sends
-// against the line it published, and round-trips its state.
+// against the line it published, round-trips its state, and opens its editor with a font folder
+// that the editor must never read.
 
 #include "generator/BasslineGenerator.h"
 #include "processor/ParameterLayout.h"
@@ -12,6 +13,9 @@
 
 #include <map>
 #include <set>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace
 {
@@ -51,6 +55,77 @@ namespace
         auto instance = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
         EXPECT_TRUE (error.isEmpty()) << error;
         return instance;
+    }
+
+    /** Every opening of a folder, or of a file in it, by any process while this lives (the
+        kernel's inotify). */
+    class FolderOpenings
+    {
+    public:
+        explicit FolderOpenings (const juce::File& folder)
+            : fd (inotify_init1 (IN_NONBLOCK | IN_CLOEXEC))
+        {
+            if (fd >= 0)
+                watch = inotify_add_watch (fd, folder.getFullPathName().toRawUTF8(), IN_OPEN);
+        }
+
+        ~FolderOpenings()
+        {
+            if (fd >= 0)
+                ::close (fd);
+        }
+
+        bool isWatching() const noexcept   { return fd >= 0 && watch >= 0; }
+
+        /** What was opened since the last call: file names, "." for the folder itself. */
+        juce::StringArray take()
+        {
+            juce::StringArray names;
+            alignas (inotify_event) char buffer[8192];
+
+            for (;;)
+            {
+                const auto got = ::read (fd, buffer, sizeof (buffer));
+
+                if (got <= 0)
+                    return names;
+
+                for (ssize_t at = 0; at < got;)
+                {
+                    const auto* event = reinterpret_cast<const inotify_event*> (buffer + at);
+                    names.add (event->len > 0 ? juce::String::fromUTF8 (event->name) : juce::String ("."));
+                    at += (ssize_t) (sizeof (inotify_event) + event->len);
+                }
+            }
+        }
+
+    private:
+        int fd = -1, watch = -1;
+
+        JUCE_DECLARE_NON_COPYABLE (FolderOpenings)
+    };
+
+    /** Runs xdotool with these arguments (pointer moves and clicks on the display); false when it
+        could not run or failed. */
+    bool xdotool (const juce::StringArray& arguments)
+    {
+        juce::StringArray command { "xdotool" };
+        command.addArray (arguments);
+        juce::ChildProcess process;
+        return process.start (command, 0) && process.waitForProcessToFinish (10000) && process.getExitCode() == 0;
+    }
+
+    /** Whether a popup menu's window shows on the display (JUCE calls its menu windows "menu"). */
+    bool menuWindowShows()
+    {
+        juce::ChildProcess process;
+        return process.start (juce::StringArray { "xwininfo", "-root", "-tree" })
+                && process.readAllProcessOutput().contains ("\"menu\": (");
+    }
+
+    void pump (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
     /** The plug-in's own state chunk inside what the host stores: JUCE's VST3 host wraps the
@@ -262,4 +337,82 @@ TEST (Vst3Host, StateRoundTripsThroughANewInstance)
     ASSERT_NE (b, nullptr);
     EXPECT_TRUE (a->isEquivalentTo (b.get(), false)) << a->toString() << "\n---\n" << b->toString();
     EXPECT_EQ (lineFromState (state), lineFromState (again));
+}
+
+// The editor draws every text in the embedded typefaces: with JUCE's font folder set to a folder
+// of font files (links of the system's), opening the editor, resting the pointer on a knob until
+// its tooltip shows and opening the STYLE selector's menu open neither the folder nor a file in it.
+// The plug-in's own copy of JUCE would read the folder when it looked for a font of the system.
+TEST (Vst3Host, TheEditorReadsNoFontFolder)
+{
+    const auto fonts = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getNonexistentChildFile ("zabo_font_folder", "", false);
+    ASSERT_TRUE (fonts.createDirectory());
+
+    int linked = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/usr/share/fonts"), true, "*.ttf", juce::File::findFiles))
+    {
+        const auto target = fonts.getChildFile (entry.getFile().getFileName());
+
+        if (linked < 8 && (::link (entry.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0
+                            || entry.getFile().copyFileTo (target)))
+            ++linked;
+    }
+
+    // Read whenever JUCE lists the fonts, which it does once per process (per module).
+    setenv ("JUCE_FONT_PATH", fonts.getFullPathName().toRawUTF8(), 1);
+    FolderOpenings openings (fonts);
+    ASSERT_TRUE (openings.isWatching());
+
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    pump (1500);
+    const auto origin = editor->getScreenPosition();
+    const auto at = [origin] (int x, int y)
+    {
+        return juce::StringArray { juce::String (origin.x + x), juce::String (origin.y + y) };
+    };
+
+    // The pointer rests on DENSITY's dial (at 100 %, centred at (200, 449) of the plug-in's panel).
+    auto move = juce::StringArray { "mousemove" };
+    move.addArray (at (200, 449));
+    ASSERT_TRUE (xdotool (move)) << "xdotool failed (scripts/deps.sh test installs it)";
+    pump (200);
+    xdotool ({ "mousemove_relative", "1", "1" });
+    pump (2000);
+
+    // The STYLE selector (20, 316, 180, 54) opens its menu on a click; a lost click is made again.
+    bool menuShown = false;
+    for (int attempt = 0; attempt < 5 && ! menuShown; ++attempt)
+    {
+        move = juce::StringArray { "mousemove" };
+        move.addArray (at (110, 343));
+        move.addArray ({ "click", "1" });
+        xdotool (move);
+
+        for (int i = 0; i < 20 && ! menuShown; ++i)
+        {
+            pump (100);
+            menuShown = menuWindowShows();
+        }
+    }
+
+    EXPECT_TRUE (menuShown) << "the STYLE selector's menu did not open";
+    pump (500);
+    xdotool ({ "key", "Escape" });
+    pump (300);
+
+    const auto opened = openings.take();
+    EXPECT_TRUE (opened.isEmpty()) << linked << " font files; opened: " << opened.joinIntoString (", ");
+
+    editor = nullptr;
+    plugin = nullptr;
+    unsetenv ("JUCE_FONT_PATH");
+    fonts.deleteRecursively();
 }

@@ -1,5 +1,6 @@
 # Shell helpers of the scripts that start the standalone program on a display (sourced by
-# tests/editor/standalone_smoke.sh and tests/e2e/standalone_start_test.sh).
+# tests/editor/standalone_smoke.sh, tests/e2e/standalone_start_test.sh and
+# tests/e2e/standalone_fonts_test.sh). The pointer helpers need xdotool.
 
 # Stops the script unless a display and xwininfo (x11-utils) are there.
 require_display_and_xwininfo() {
@@ -30,4 +31,52 @@ ends_within() {
     done
 
     ! kill -0 "$pid" 2> /dev/null
+}
+
+# Moves the pointer to a point of the editor's 760 x 672 panel, which lies at the bottom of the
+# window inside a border as wide at the bottom as at the sides.
+move_to_panel_point() {
+    local window="$1" x="$2" y="$3" geometry width height border
+    geometry="$(xwininfo -id "$window")"
+    width="$(awk '/Width:/ { print $2 }' <<< "$geometry")"
+    height="$(awk '/Height:/ { print $2 }' <<< "$geometry")"
+    border=$(( (width - 760) / 2 ))
+    xdotool mousemove --window "$window" $(( border + x )) $(( height - border - 672 + y ))
+}
+
+# The id of the popup menu's window ("menu") while one shows.
+viewable_menu() {
+    local menu
+    menu="$(xwininfo -root -tree 2> /dev/null | awk '$2 == "\"menu\":" { print $1; exit }')"
+    [ -n "$menu" ] && xwininfo -id "$menu" 2> /dev/null | grep -q "IsViewable" && echo "$menu"
+}
+
+# Opens Options > Audio/MIDI Settings of the window given: Options is the button at (8, 6, 60, 18)
+# of the title bar, its menu's first item opens the box. A click that a busy machine loses is made
+# again (five tries); a menu left open from one is used. Succeeds once the box shows.
+open_audio_settings() {
+    local window="$1" menu
+    for _ in 1 2 3 4 5; do
+        menu="$(viewable_menu)"
+        if [ -z "$menu" ]; then
+            xdotool mousemove --window "$window" 38 16
+            sleep 0.3
+            xdotool click 1
+            for _ in $(seq 1 30); do
+                menu="$(viewable_menu)"
+                [ -n "$menu" ] && break
+                sleep 0.1
+            done
+        fi
+        [ -n "$menu" ] || continue
+        sleep 0.3
+        xdotool mousemove --window "$menu" 60 14
+        sleep 0.3
+        xdotool click 1
+        for _ in $(seq 1 50); do
+            xwininfo -root -tree 2> /dev/null | grep -q '"Audio/MIDI Settings"' && return 0
+            sleep 0.1
+        done
+    done
+    return 1
 }

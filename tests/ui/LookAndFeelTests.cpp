@@ -1,5 +1,8 @@
-// The embedded fonts and their shared cache, and the look-and-feel's fonts and colour table.
+// The embedded fonts and their shared cache, the typefaces read from their bytes, the default
+// look-and-feel that answers every font from them, and the look-and-feel's fonts and colour table.
 
+#include "ui/DefaultLookAndFeel.h"
+#include "ui/EmbeddedTypeface.h"
 #include "ui/Fonts.h"
 #include "ui/KRVLookAndFeel.h"
 #include "ui/GlyphButton.h"
@@ -105,6 +108,124 @@ TEST (Fonts, FontsKeepTheEmbeddedTypefaceWhateverTheyAreGiven)
     EXPECT_LT (w2, w3);
 
     slider.setLookAndFeel (nullptr);
+}
+
+// The typefaces are read from the bytes without JUCE's list of system fonts, yet draw exactly as
+// JUCE's own typeface from the same bytes did: the same names, ascent, advances, kerning and glyph
+// outlines, also for letters the fonts lack (the fonts' own missing-glyph shape).
+TEST (Fonts, EmbeddedTypefacesDrawAsJuceReadingTheSameBytes)
+{
+    const std::pair<const char*, int> fonts[] {
+        { BinaryData::MontserratRegular_ttf,  BinaryData::MontserratRegular_ttfSize },
+        { BinaryData::MontserratSemiBold_ttf, BinaryData::MontserratSemiBold_ttfSize },
+        { BinaryData::MontserratBold_ttf,     BinaryData::MontserratBold_ttfSize },
+    };
+
+    juce::String ascii;
+    for (juce::juce_wchar c = 32; c < 127; ++c)
+        ascii += juce::String::charToString (c);
+
+    const juce::String texts[] {
+        ascii,
+        "AVATAR To Wa Ty 7 NOTES   F# HARM MINOR",
+        juce::String::fromUTF8 (u8"Déjà vu Ñ ß Å Łódź ½"),
+        juce::String::fromUTF8 (u8"Звуковая карта"),   // Cyrillic: in the fonts
+        juce::String::fromUTF8 (u8"音声 Ελληνικά שלום"), // CJK, Greek, Hebrew: not
+    };
+
+    for (const auto& [data, size] : fonts)
+    {
+        const juce::Typeface::Ptr ours (new EmbeddedTypeface (data, (size_t) size));
+        const auto juces = juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+        SCOPED_TRACE (juces->getName() + " " + juces->getStyle());
+
+        EXPECT_TRUE (dynamic_cast<EmbeddedTypeface&> (*ours).isValid());
+        EXPECT_EQ (ours->getName(), juces->getName());
+        EXPECT_EQ (ours->getStyle(), juces->getStyle());
+        EXPECT_EQ (ours->getAscent(), juces->getAscent());
+
+        for (const auto& text : texts)
+        {
+            EXPECT_EQ (ours->getStringWidth (text), juces->getStringWidth (text)) << text;
+
+            juce::Array<int> glyphs, juceGlyphs;
+            juce::Array<float> offsets, juceOffsets;
+            ours->getGlyphPositions (text, glyphs, offsets);
+            juces->getGlyphPositions (text, juceGlyphs, juceOffsets);
+            EXPECT_EQ (glyphs, juceGlyphs) << text;
+            EXPECT_EQ (offsets, juceOffsets) << text;
+
+            for (const auto glyph : glyphs)
+            {
+                juce::Path shape, juceShape;
+                EXPECT_EQ (ours->getOutlineForGlyph (glyph, shape), juces->getOutlineForGlyph (glyph, juceShape));
+                EXPECT_TRUE (shape == juceShape) << "glyph " << glyph;
+            }
+        }
+    }
+
+    // Bytes that are no font give a typeface without glyphs of its own, never a crash: its text
+    // comes from the font JUCE falls back on, the regular face while a look-and-feel of ours lives.
+    KRVLookAndFeel lnf;
+    const char junk[] = "not a font";
+    EmbeddedTypeface unreadable (junk, sizeof (junk));
+    EXPECT_FALSE (unreadable.isValid());
+    EXPECT_EQ (unreadable.getStringWidth ("abc"), Fonts::regularTypeface()->getStringWidth ("abc"));
+}
+
+// While a look-and-feel of ours lives, JUCE's default look-and-feel is one that answers every font
+// from the embedded faces by its weight (what JUCE's own widgets and menus draw with); once the last
+// goes, JUCE's own default is back and its typeface cache keeps none of ours.
+TEST (DefaultLookAndFeel, AnswersEveryFontFromTheEmbeddedFacesWhileALookAndFeelLives)
+{
+    ASSERT_EQ (DefaultLookAndFeel::Holder::getInstalled(), nullptr);
+    juce::Typeface::Ptr regularThen;
+
+    {
+        auto first = std::make_unique<KRVLookAndFeel>();
+        KRVLookAndFeel second;
+        auto* installed = DefaultLookAndFeel::Holder::getInstalled();
+        ASSERT_NE (installed, nullptr);
+        EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), installed);
+
+        const auto regular = Fonts::regularTypeface(), semiBold = Fonts::semiBoldTypeface(), bold = Fonts::boldTypeface();
+        regularThen = regular;
+
+        const std::vector<std::pair<juce::Font, juce::Typeface::Ptr>> cases {
+            { juce::Font(),                                                         regular },
+            { juce::Font (15.0f),                                                   regular },
+            { juce::Font (13.0f, juce::Font::bold),                                 bold },       // a window's title
+            { juce::Font (13.0f, juce::Font::italic),                               regular },
+            { juce::Font (13.0f, juce::Font::bold | juce::Font::italic),            bold },
+            { juce::Font ("DejaVu Serif", 12.0f, juce::Font::plain),                regular },
+            { juce::Font (juce::Font::getDefaultMonospacedFontName(), 12.0f, 0),    regular },
+            { juce::Font ("Noto Sans", "SemiBold", 14.0f),                          semiBold },
+            { juce::Font ("Noto Sans", "Demi Bold", 14.0f),                         semiBold },
+            { juce::Font ("Noto Sans", "ExtraBold", 14.0f),                         bold },
+            { juce::Font ("Noto Sans", "Black", 14.0f),                             bold },
+            { juce::Font ("Noto Sans", "Light", 14.0f),                             regular },
+            { juce::Font ("Noto Sans", "Medium", 14.0f),                            regular },
+            { juce::Font ("Montserrat SemiBold", "Regular", 14.0f),                 semiBold },
+            { Fonts::regular (14.0f).boldened(),                                    bold },
+            { Fonts::semiBold (14.0f).withTypefaceStyle ("Regular"),                regular },
+        };
+
+        for (const auto& [font, face] : cases)
+            EXPECT_EQ (font.getTypefacePtr(), face) << font.getTypefaceName() << " / " << font.getTypefaceStyle();
+
+        // The font JUCE falls back on for a letter a typeface cannot give: the regular face.
+        EXPECT_EQ (juce::Font (juce::Font::getFallbackFontName(), juce::Font::getFallbackFontStyle(), 10.0f).getTypefacePtr(),
+                   regular);
+
+        first.reset();
+        EXPECT_EQ (DefaultLookAndFeel::Holder::getInstalled(), installed);   // the second still holds it
+    }
+
+    EXPECT_EQ (DefaultLookAndFeel::Holder::getInstalled(), nullptr);
+    EXPECT_EQ (dynamic_cast<DefaultLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+
+    // Nothing keeps the typefaces of then: JUCE's typeface cache was emptied too.
+    EXPECT_EQ (regularThen->getReferenceCount(), 1);
 }
 
 TEST (KRVLookAndFeel, ColourTableFollowsTheThemeOnlyWhenApplied)
