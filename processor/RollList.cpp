@@ -20,14 +20,15 @@ bool RollList::apply (const RollChange& c, juce::int64 savedAt)
                 return false;
 
             changedAt[(size_t) index] = c.at;
-            return ! c.whileShownSaved;
+            return ! c.shownDone;
         }
 
-        // Removed since (a removal made at the same moment counts as the later one).
+        // Removed since (a removal made at the same moment counts as the later one, except at
+        // the bound of times, where the change applied later wins).
         const auto removal = std::find_if (removals.begin(), removals.end(),
                                            [&c] (const RollRemoval& r) { return r.roll == c.roll; });
 
-        if (removal != removals.end() && removal->at >= c.at)
+        if (removal != removals.end() && (removal->at > c.at || (removal->at == c.at && c.at < latestTime)))
             return false;
 
         forget (c.roll);
@@ -55,9 +56,13 @@ bool RollList::apply (const RollChange& c, juce::int64 savedAt)
 
     if (! found)
     {
-        // Nothing to remove, but an older addition that arrives later must not bring it back.
+        // Nothing to remove, but an older addition that arrives later must not bring it back: the
+        // file must learn of this removal unless it knows of one as late.
+        const auto known = std::find_if (removals.begin(), removals.end(),
+                                         [&c] (const RollRemoval& r) { return r.roll == c.roll; });
+        const bool newer = known == removals.end() || known->at < c.at;
         remember (c.roll, c.at);
-        return false;
+        return newer && ! c.shownDone;
     }
 
     if (latest > c.at)
@@ -106,6 +111,21 @@ void RollList::eraseAt (size_t index)
 {
     rolls.erase (rolls.begin() + (std::ptrdiff_t) index);
     changedAt.erase (changedAt.begin() + (std::ptrdiff_t) index);
+}
+
+juce::int64 RollList::latestChangeTo (const Roll& roll) const
+{
+    auto latest = std::numeric_limits<juce::int64>::min();
+
+    for (size_t i = 0; i < rolls.size(); ++i)
+        if (rolls[i] == roll)
+            latest = std::max (latest, changedAt[i]);
+
+    for (const auto& r : removals)
+        if (r.roll == roll)
+            latest = std::max (latest, r.at);
+
+    return latest;
 }
 
 int RollList::indexOf (const Roll& roll) const
