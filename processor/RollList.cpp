@@ -25,10 +25,9 @@ bool RollList::apply (const RollChange& c, juce::int64 savedAt)
 
         // Removed since (a removal made at the same moment counts as the later one, except at
         // the bound of times, where the change applied later wins).
-        const auto removal = std::find_if (removals.begin(), removals.end(),
-                                           [&c] (const RollRemoval& r) { return r.roll == c.roll; });
+        const auto* removal = removalOf (c.roll);
 
-        if (removal != removals.end() && (removal->at > c.at || (removal->at == c.at && c.at < latestTime)))
+        if (removal != nullptr && (removal->at > c.at || (removal->at == c.at && c.at < latestTime)))
             return false;
 
         forget (c.roll);
@@ -58,9 +57,8 @@ bool RollList::apply (const RollChange& c, juce::int64 savedAt)
     {
         // Nothing to remove, but an older addition that arrives later must not bring it back: the
         // file must learn of this removal unless it knows of one as late.
-        const auto known = std::find_if (removals.begin(), removals.end(),
-                                         [&c] (const RollRemoval& r) { return r.roll == c.roll; });
-        const bool newer = known == removals.end() || known->at < c.at;
+        const auto* known = removalOf (c.roll);
+        const bool newer = known == nullptr || known->at < c.at;
         remember (c.roll, c.at);
         return newer && ! c.shownDone;
     }
@@ -121,11 +119,17 @@ juce::int64 RollList::latestChangeTo (const Roll& roll) const
         if (rolls[i] == roll)
             latest = std::max (latest, changedAt[i]);
 
-    for (const auto& r : removals)
-        if (r.roll == roll)
-            latest = std::max (latest, r.at);
+    if (const auto* removal = removalOf (roll))
+        latest = std::max (latest, removal->at);
 
     return latest;
+}
+
+const RollRemoval* RollList::removalOf (const Roll& roll) const
+{
+    const auto found = std::find_if (removals.begin(), removals.end(),
+                                     [&roll] (const RollRemoval& r) { return r.roll == roll; });
+    return found != removals.end() ? &*found : nullptr;
 }
 
 int RollList::indexOf (const Roll& roll) const

@@ -89,6 +89,8 @@ struct RollList
     int indexOf (const Roll& roll) const;
 
 private:
+    /** The removal of an equal roll remembered (one at most: remember keeps the newest). */
+    const RollRemoval* removalOf (const Roll& roll) const;
     void remember (const Roll& roll, juce::int64 at);
     void forget (const Roll& roll);
 };

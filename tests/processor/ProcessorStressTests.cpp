@@ -176,7 +176,7 @@ namespace
         for (const int seed : seeds)
         {
             juce::String error;
-            EXPECT_TRUE (zabo::rollchanges::writeBeside (zabo::RollStore::getRollsFile(), { { true, rollWithSeed (seed), juce::Time::currentTimeMillis() } }, error))
+            EXPECT_TRUE (zabo::rollchanges::writeBeside (RollStore::getRollsFile(), { { true, rollWithSeed (seed), juce::Time::currentTimeMillis() } }, error))
                 << error;
         }
     }
@@ -298,7 +298,7 @@ TEST (ProcessorStress, StoresOnHostThreadsBesideTheEditorsStore)
         RollStore later;
         EXPECT_EQ (seedsOf (later.getSaved()), expected);
         EXPECT_EQ (seedsOf (zabo::rollformat::readFile (RollStore::getRollsFile()).rolls), expected);
-        EXPECT_EQ (zabo::rollchanges::findBeside (zabo::RollStore::getRollsFile()).size(), 1) << "the newer version's file alone stays";
+        EXPECT_EQ (zabo::rollchanges::findBeside (RollStore::getRollsFile()).size(), 1) << "the newer version's file alone stays";
         EXPECT_FALSE (later.hasPendingChanges());
     }
 

@@ -1447,7 +1447,7 @@ TEST (RollStoreChild, MakesItsChanges)
     const char* changes = std::getenv ("ZABO_TEST_CHANGES");
 
     if (changes == nullptr)
-        GTEST_SKIP() << "started by RollStoreFile.AnOlderChangeNeverUndoesANewerOne";
+        GTEST_SKIP() << "started by the RollStoreFile tests of changes made in another process";
 
     RollStore store;
 
