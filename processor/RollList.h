@@ -69,6 +69,9 @@ struct RollList
         order of changes: it stays in the list, goes out with the next write, and returns false. */
     bool apply (const RollChange& c, juce::int64 savedAt);
 
+    /** One millisecond after the time, within latestTime. */
+    static juce::int64 justAfter (juce::int64 time) noexcept     { return time < latestTime ? time + 1 : latestTime; }
+
     /** When the latest change to an equal roll that the list knows of was made (its change, or
         its removal remembered); the lowest int64 when it knows of none. */
     juce::int64 latestChangeTo (const Roll& roll) const;

@@ -8,6 +8,7 @@
 #include "generator/Vocabulary.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <unistd.h>
 
@@ -158,7 +159,7 @@ bool RollStore::showChangesBeside()
 }
 
 //==============================================================================
-RollStore::Outcome RollStore::flush (bool rewrite)
+RollStore::Outcome RollStore::flush (bool rewrite, bool lastMadeNow)
 {
     if (readOnly)
         return leaveForNewerVersion();
@@ -185,7 +186,12 @@ RollStore::Outcome RollStore::flush (bool rewrite)
 
     // The changes gathered: those that closed stores left beside the list go in with this
     // store's own, all in the order they were made.
-    const auto gathered = rollchanges::gather (file, pending);
+    lastMadeNow = lastMadeNow && ! pending.empty();
+    auto gathered = rollchanges::gather (file, lastMadeNow ? std::vector<RollChange> (pending.begin(), pending.end() - 1)
+                                                           : pending);
+
+    if (lastMadeNow)
+        madeAfter (pending.back(), onDisk, gathered);
     RollList list;
     const bool changed = applyChanges (onDisk, gathered.changes, rewrite, list);
 
@@ -379,12 +385,30 @@ bool RollStore::change (bool add, const Roll& roll)
     if (! readOnly)
         pending.push_back (c);
 
-    return flushAndNotify (std::move (before), false) == Outcome::written;
+    return flushAndNotify (std::move (before), false, ! readOnly) == Outcome::written;
 }
 
-RollStore::Outcome RollStore::flushAndNotify (std::vector<Roll> before, bool rewrite)
+void RollStore::madeAfter (RollChange& c, const rollformat::FileContents& onDisk, rollchanges::Gathered& gathered) const
 {
-    const auto outcome = flush (rewrite);
+    // The user made this change after everything the file shows them now, whatever the clock
+    // says: another instance's change it has not seen before may carry a later time from a
+    // clock that is right where this one is behind.
+    auto latest = onDisk.status == rollformat::FileStatus::ok ? onDisk.latestChangeTo (c.roll)
+                                                              : std::numeric_limits<juce::int64>::min();
+
+    for (const auto& other : gathered.changes)
+        if (other.roll == c.roll)
+            latest = std::max (latest, other.at);
+
+    c.at = std::max (c.at, RollList::justAfter (latest));
+    const auto later = std::upper_bound (gathered.changes.begin(), gathered.changes.end(), c.at,
+                                         [] (juce::int64 at, const RollChange& other) { return at < other.at; });
+    gathered.changes.insert (later, c);
+}
+
+RollStore::Outcome RollStore::flushAndNotify (std::vector<Roll> before, bool rewrite, bool lastMadeNow)
+{
+    const auto outcome = flush (rewrite, lastMadeNow);
 
     if (saved.rolls != before && onChange)
         onChange();
@@ -435,9 +459,7 @@ juce::int64 RollStore::stampFor (const Roll& roll) const
     // Every change the user makes is later than what their own list shows of its roll, whatever
     // the clock says (it may stand behind a time another instance wrote, or have jumped back).
     constexpr auto bound = RollList::latestTime;
-    const auto seen = saved.latestChangeTo (roll);
-    const auto after = seen < bound ? seen + 1 : bound;
-    return juce::jlimit (-bound, bound, std::max (wallClock(), after));
+    return juce::jlimit (-bound, bound, std::max (wallClock(), RollList::justAfter (saved.latestChangeTo (roll))));
 }
 
 bool RollStore::isSaved (const Roll& roll) const

@@ -143,8 +143,10 @@ private:
     bool change (bool add, const Roll& roll);
 
     /** Applies the waiting changes to the list on disk under the inter-process lock and writes
-        the result: the lock, the changes gathered, the write, the clean-up. */
-    Outcome flush (bool rewrite);
+        the result: the lock, the changes gathered, the write, the clean-up. lastMadeNow: the last
+        waiting change was made in this call, so what the file shows now is what it was made
+        after (see madeAfter). */
+    Outcome flush (bool rewrite, bool lastMadeNow = false);
 
     // The steps of flush.
 
@@ -172,9 +174,14 @@ private:
     /** The file is a newer version's: nothing is written from now on. */
     Outcome leaveForNewerVersion();
 
+    /** The change made now, stamped anew after every change to its roll that the file and the
+        files of changes hold (gathered with the other waiting changes), and taken in among them
+        in time order. */
+    void madeAfter (RollChange& c, const rollformat::FileContents& onDisk, rollchanges::Gathered& gathered) const;
+
     /** flush, then onChange when the list now differs from before (a copy: flush replaces the
         list). */
-    Outcome flushAndNotify (std::vector<Roll> before, bool rewrite);
+    Outcome flushAndNotify (std::vector<Roll> before, bool rewrite, bool lastMadeNow = false);
 
     void tell (const juce::String& message);
 

@@ -1587,7 +1587,9 @@ namespace
 
 // Rows of changes to roll 3: "+3" saves it, "-3" removes it, "~H" sets the clock H hours off the
 // real one, "=" stops it (the changes after it are made in one millisecond), "|" closes the store
-// and starts a fresh one. The file may start with roll 3's times from a clock far ahead.
+// and starts a fresh one, "b" turns to a second store started beside it at first (one that has not
+// seen the other's changes), "a" back. The file may start with roll 3's times from a clock far
+// ahead.
 TEST_F (RollStoreFile, EveryChangeTheUserMakesAppliesWhateverTheClockSays)
 {
     const juce::String in2100 = "4102444800000";
@@ -1599,6 +1601,9 @@ TEST_F (RollStoreFile, EveryChangeTheUserMakesAppliesWhateverTheClockSays)
         { "a day behind",                                   {}, "+3 -3 | ~-24 +3 -3 +3" },
         { "a day ahead, then put right",                    {}, "~24 +3 -3 +3 | ~0 -3 | +3" },
         { "jumping back while it runs",                     {}, "+3 ~-1 -3 ~-2 +3 ~-26 -3" },
+        { "an hour behind another instance's removal",      {}, "+3 -3 b ~-1 +3" },
+        { "an hour behind another instance's save again",
+          "<Roll seed=\"3\"/>",                            "-3 +3 b ~-1 -3" },
         { "in one millisecond: removed, then saved again",  {}, "= +3 -3 +3" },
         { "in one millisecond: saved, then removed",        {}, "= +3 -3" },
         { "the file says the roll changed in 2100",
@@ -1621,15 +1626,22 @@ TEST_F (RollStoreFile, EveryChangeTheUserMakesAppliesWhateverTheClockSays)
         if (c.file.isNotEmpty())
             writeFile (rollsXml (c.file));
 
-        auto store = std::make_unique<RollStore>();
-        bool last = store->isSaved (three);
+        std::unique_ptr<RollStore> a = std::make_unique<RollStore>(), b = std::make_unique<RollStore>();
+        auto* store = &a;
+        bool last = (*store)->isSaved (three);
 
         for (const auto& step : juce::StringArray::fromTokens (c.steps, " ", ""))
         {
             if (step == "|")
             {
-                store.reset();
-                store = std::make_unique<RollStore>();
+                a.reset();
+                b.reset();
+                a = std::make_unique<RollStore>();
+                b = std::make_unique<RollStore>();
+            }
+            else if (step == "a" || step == "b")
+            {
+                store = step == "a" ? &a : &b;
             }
             else if (step == "=")
             {
@@ -1643,13 +1655,14 @@ TEST_F (RollStoreFile, EveryChangeTheUserMakesAppliesWhateverTheClockSays)
             {
                 SCOPED_TRACE (step);
                 last = step.startsWith ("+");
-                EXPECT_TRUE (last ? store->addSaved (three) : store->removeSaved (three));
-                EXPECT_EQ (store->isSaved (three), last) << "in its own list at once";
+                EXPECT_TRUE (last ? (*store)->addSaved (three) : (*store)->removeSaved (three));
+                EXPECT_EQ ((*store)->isSaved (three), last) << "in its own list at once";
                 EXPECT_EQ (rollformat::readFile (file()).indexOf (three) >= 0, last) << "in rolls.xml";
             }
         }
 
-        store.reset();
+        a.reset();
+        b.reset();
         EXPECT_EQ (RollStore().isSaved (three), last) << "in a fresh store";
     }
 }
