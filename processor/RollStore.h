@@ -21,10 +21,11 @@
 // arrives after a newer one to the same roll is dropped.
 //
 // A change is stamped with the wall clock, but never earlier than one millisecond after the latest
-// change to its roll that this store has seen (stampFor): a clock that stands behind, jumps back
-// or was ahead when the file was written never makes the user's change older than what their own
-// list shows, and two changes made in one millisecond keep their order. Stores that do not see
-// each other's changes are still ordered by the wall clock.
+// change to its roll that this store has seen (stampFor), and when it is written at once, after
+// every change to its roll the file shows under the lock (madeAfter): a clock that stands behind,
+// jumps back or was ahead when the file was written never makes the user's change older than what
+// they could see, and two changes made in one millisecond keep their order. Changes that wait
+// keep their stamps, so stores that do not see each other's changes are ordered by the wall clock.
 //
 // The saved rolls' rooms, the Roll* units beside this one: Roll (a roll), RollList (how changes
 // apply), RollFileFormat (rolls.xml and files of changes as XML), RollChangeFiles (files of changes
