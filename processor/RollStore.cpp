@@ -192,6 +192,7 @@ RollStore::Outcome RollStore::flush (bool rewrite, bool lastMadeNow)
 
     if (lastMadeNow)
         madeAfter (pending.back(), onDisk, gathered);
+
     RollList list;
     const bool changed = applyChanges (onDisk, gathered.changes, rewrite, list);
 
