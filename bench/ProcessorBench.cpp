@@ -2,6 +2,8 @@
 // behind "the processor's constructor is fast". Runs with HOME pointing at a temporary folder,
 // once with no saved rolls and once with a full rolls file (512 rolls).
 
+#include "processor/FileWriting.h"
+#include "processor/RollFileFormat.h"
 #include "processor/RollStore.h"
 #include "processor/ParameterLayout.h"
 #include "processor/ZaboAudioProcessor.h"
@@ -92,9 +94,9 @@ int main()
         const auto file = zabo::RollStore::getRollsFile();
         file.getParentDirectory().createDirectory();
         juce::MemoryOutputStream out;
-        zabo::RollStore::createDocument (rolls)->writeTo (out);
+        zabo::rollformat::createDocument (rolls)->writeTo (out);
         juce::String error;
-        zabo::RollStore::writeFileChecked (file, file.getSiblingFile ("rolls.xml.tmp"), out.getData(), out.getDataSize(), error);
+        zabo::writeFileChecked (file, file.getSiblingFile ("rolls.xml.tmp"), out.getData(), out.getDataSize(), error);
     }
 
     const auto full = timeConstruction (20);

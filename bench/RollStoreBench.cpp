@@ -4,6 +4,7 @@
 // a roll, retries the waiting change as the editor's timer does, and closes. Runs with HOME
 // pointing at a temporary folder.
 
+#include "processor/RollFileFormat.h"
 #include "processor/RollStore.h"
 #include "processor/UserFileLock.h"
 #include "support/TestRolls.h"
@@ -101,7 +102,7 @@ int main()
         for (int i = 1; i <= 100; ++i)
             rolls.push_back (rollWithSeed (i));
 
-        file.replaceWithText (zabo::RollStore::createDocument (rolls)->toString());
+        file.replaceWithText (zabo::rollformat::createDocument (rolls)->toString());
     }
 
     std::printf ("ZABO saved rolls: start, a save and close (100 saved rolls)\n\n");

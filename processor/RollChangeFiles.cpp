@@ -1,4 +1,7 @@
-#include "RollStore.h"
+#include "RollChangeFiles.h"
+
+#include "processor/FileWriting.h"
+#include "processor/RollFileFormat.h"
 
 #include "processor/LockedSet.h"
 #include "generator/FileReading.h"
@@ -14,7 +17,7 @@
 // The files of changes beside the saved rolls: the changes a store could not write before it
 // closed, found, read within a bound, written, and gathered for a write in the order made.
 
-namespace zabo
+namespace zabo::rollchanges
 {
 
 namespace
@@ -22,7 +25,7 @@ namespace
     // What one write reads of the files of changes: every file of them at once (so that their
     // changes apply in the order they were made), up to this many bytes; files beyond wait for
     // the next write. Sixteen full files, far more than sessions ever leave.
-    constexpr size_t maxChangesBytesPerWrite = 16 * (size_t) RollStore::maxChangesFileBytes;
+    constexpr size_t maxChangesBytesPerWrite = 16 * (size_t) rollformat::maxChangesFileBytes;
 
     // The start of a file of changes read to learn its version: the declaration and the root's
     // start tag.
@@ -30,8 +33,8 @@ namespace
 
     bool isChangesFileName (const juce::String& name)
     {
-        const auto prefixLength = (int) std::strlen (RollStore::changesPrefix);
-        return name.startsWith (RollStore::changesPrefix) && name.length() > prefixLength
+        const auto prefixLength = (int) std::strlen (prefix);
+        return name.startsWith (prefix) && name.length() > prefixLength
             && name.substring (prefixLength).containsOnly ("0123456789-");
     }
 
@@ -55,12 +58,12 @@ namespace
     }
 }
 
-juce::Array<juce::File> RollStore::findChangesBeside()
+juce::Array<juce::File> findBeside (const juce::File& rollsFile)
 {
     juce::Array<juce::File> found;
 
-    for (const auto& f : getRollsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false,
-                                                                              juce::String (changesPrefix) + "*"))
+    for (const auto& f : rollsFile.getParentDirectory().findChildFiles (juce::File::findFiles, false,
+                                                                         juce::String (prefix) + "*"))
         if (isChangesFileName (f.getFileName()) && ! f.isSymbolicLink())
             found.add (f);
 
@@ -69,24 +72,24 @@ juce::Array<juce::File> RollStore::findChangesBeside()
     return found;
 }
 
-bool RollStore::writeChangesBeside (const std::vector<Change>& changes, juce::String& error)
+bool writeBeside (const juce::File& rollsFile, const std::vector<RollChange>& changes, juce::String& error)
 {
     static std::atomic<int> written { 0 };
-    const auto folder = getRollsFile().getParentDirectory();
+    const auto folder = rollsFile.getParentDirectory();
     makeFolder (folder);
 
-    for (size_t first = 0; first < changes.size(); first += (size_t) maxChangesPerFile)
+    for (size_t first = 0; first < changes.size(); first += (size_t) rollformat::maxChangesPerFile)
     {
-        const auto end = std::min (changes.size(), first + (size_t) maxChangesPerFile);
-        const std::vector<Change> part (changes.begin() + (std::ptrdiff_t) first, changes.begin() + (std::ptrdiff_t) end);
+        const auto end = std::min (changes.size(), first + (size_t) rollformat::maxChangesPerFile);
+        const std::vector<RollChange> part (changes.begin() + (std::ptrdiff_t) first, changes.begin() + (std::ptrdiff_t) end);
 
-        const auto name = juce::String (changesPrefix)
+        const auto name = juce::String (prefix)
                         + juce::String (juce::jmax ((juce::int64) 0, juce::Time::currentTimeMillis())).paddedLeft ('0', 15)
                         + "-" + juce::String ((int) ::getpid()) + "-" + juce::String (++written).paddedLeft ('0', 10);
         const auto target = folder.getChildFile (name);
 
         juce::MemoryOutputStream out;
-        createChangesDocument (part)->writeTo (out);
+        rollformat::createChangesDocument (part)->writeTo (out);
 
         if (! writeFileChecked (target, target.getSiblingFile (name + ".tmp"), out.getData(), out.getDataSize(), error))
             return false;
@@ -95,9 +98,9 @@ bool RollStore::writeChangesBeside (const std::vector<Change>& changes, juce::St
     return true;
 }
 
-RollStore::ChangesFile RollStore::readChangesFile (const juce::File& file)
+Contents readFile (const juce::File& file)
 {
-    ChangesFile result;
+    Contents result;
     int64_t size = 0;
     const int fd = openRegularFile (file.getFullPathName().toRawUTF8(), size);
 
@@ -110,26 +113,26 @@ RollStore::ChangesFile RollStore::readChangesFile (const juce::File& file)
     if (! key.empty() && newerChangesFiles().contains (key))
     {
         ::close (fd);
-        result.status = ChangesFileStatus::newer;
+        result.status = Status::newer;
         return result;
     }
 
     // Its start tells a newer version's file, however large, without reading the rest.
     std::vector<uint8_t> data (changesHeadBytes);
     data.resize (readUpTo (fd, data.data(), data.size()));
-    const auto version = changesVersionAtStart (data.data(), data.size());
+    const auto version = rollformat::changesVersionAtStart (data.data(), data.size());
     bool newer = version.has_value() && *version > 1;
 
-    if (! newer && readRestOfFile (fd, size, (size_t) maxChangesFileBytes, data)
-          && parseChanges (data.data(), data.size(), result.changes, newer))
-        result.status = ChangesFileStatus::read;
+    if (! newer && readRestOfFile (fd, size, (size_t) rollformat::maxChangesFileBytes, data)
+          && rollformat::parseChanges (data.data(), data.size(), result.changes, newer))
+        result.status = Status::read;
 
     ::close (fd);
     result.bytesRead = data.size();
 
     if (newer)
     {
-        result.status = ChangesFileStatus::newer;
+        result.status = Status::newer;
 
         if (! key.empty())
             newerChangesFiles().insert (key, maxNewerChangesFilesKnown);
@@ -138,12 +141,12 @@ RollStore::ChangesFile RollStore::readChangesFile (const juce::File& file)
     return result;
 }
 
-RollStore::GatheredChanges RollStore::gatherChanges (const std::vector<Change>& alsoThese)
+Gathered gather (const juce::File& rollsFile, const std::vector<RollChange>& alsoThese)
 {
-    GatheredChanges gathered;
+    Gathered gathered;
     size_t bytesRead = 0;
 
-    for (const auto& f : findChangesBeside())
+    for (const auto& f : findBeside (rollsFile))
     {
         if (bytesRead >= maxChangesBytesPerWrite)
         {
@@ -151,15 +154,15 @@ RollStore::GatheredChanges RollStore::gatherChanges (const std::vector<Change>& 
             break;
         }
 
-        auto read = readChangesFile (f);
-        bytesRead += read.bytesRead;
+        auto contents = readFile (f);
+        bytesRead += contents.bytesRead;
 
-        if (read.status == ChangesFileStatus::read)
+        if (contents.status == Status::read)
         {
-            gathered.changes.insert (gathered.changes.end(), read.changes.begin(), read.changes.end());
+            gathered.changes.insert (gathered.changes.end(), contents.changes.begin(), contents.changes.end());
             gathered.taken.add (f);
         }
-        else if (read.status == ChangesFileStatus::unreadable)
+        else if (contents.status == Status::unreadable)
         {
             gathered.damaged.add (f);   // a newer version's file is left for it
         }
@@ -167,8 +170,8 @@ RollStore::GatheredChanges RollStore::gatherChanges (const std::vector<Change>& 
 
     gathered.changes.insert (gathered.changes.end(), alsoThese.begin(), alsoThese.end());
     std::stable_sort (gathered.changes.begin(), gathered.changes.end(),
-                      [] (const Change& a, const Change& b) { return a.at < b.at; });
+                      [] (const RollChange& a, const RollChange& b) { return a.at < b.at; });
     return gathered;
 }
 
-} // namespace zabo
+} // namespace zabo::rollchanges

@@ -1,5 +1,6 @@
-#include "RollStore.h"
+#include "RollFileFormat.h"
 
+#include "processor/FileWriting.h"
 #include "processor/InputSanitising.h"
 #include "generator/FileReading.h"
 #include "generator/Vocabulary.h"
@@ -9,7 +10,7 @@
 // rolls.xml and the files of changes beside it, as XML: written with JUCE's XML writer, read only
 // after the bytes have been checked (valid UTF-8, no nesting or entity the reader cannot take).
 
-namespace zabo
+namespace zabo::rollformat
 {
 
 namespace
@@ -82,21 +83,20 @@ namespace
         return clampToFloat (readFiniteDouble (e.getStringAttribute (name), (double) fallback), 0.0f, 1.0f, fallback);
     }
 
-    /** A time in milliseconds since 1970, written as a decimal number. JUCE writes a double with
-        15 significant digits, so times are kept below 10^15 ms (some 31,000 years), where that
-        is exact and what is read writes back the same. */
+    /** A time in milliseconds since 1970, written as a decimal number, kept within
+        RollList::latestTime (see there), so that what is read writes back the same. */
     juce::int64 readTime (const juce::XmlElement& e, const char* name, juce::int64 fallback)
     {
-        constexpr juce::int64 maxTime = 999'999'999'999'999;
+        constexpr auto bound = RollList::latestTime;
 
         if (! hasAttribute (e, name))
             return fallback;
 
-        return juce::jlimit<juce::int64> (-maxTime, maxTime, truncateToInt64 (readFiniteDouble (e.getStringAttribute (name), 0.0), 0));
+        return juce::jlimit<juce::int64> (-bound, bound, truncateToInt64 (readFiniteDouble (e.getStringAttribute (name), 0.0), 0));
     }
 }
 
-RollStore::FileContents RollStore::readFile (const juce::File& file)
+FileContents readFile (const juce::File& file)
 {
     FileContents contents;
 
@@ -114,7 +114,7 @@ RollStore::FileContents RollStore::readFile (const juce::File& file)
     return parsed;
 }
 
-RollStore::FileContents RollStore::parseBytes (const void* data, size_t numBytes)
+FileContents parseBytes (const void* data, size_t numBytes)
 {
     FileContents contents;
     contents.status = FileStatus::unreadable;
@@ -125,7 +125,7 @@ RollStore::FileContents RollStore::parseBytes (const void* data, size_t numBytes
     return contents;
 }
 
-RollStore::FileContents RollStore::parseDocument (const juce::XmlElement& root)
+FileContents parseDocument (const juce::XmlElement& root)
 {
     FileContents contents;
     contents.status = FileStatus::unreadable;
@@ -152,7 +152,7 @@ RollStore::FileContents RollStore::parseDocument (const juce::XmlElement& root)
     // when its latest change was made: its saved time where a file does not say (older versions).
     for (auto* child : root.getChildIterator())
     {
-        if (child->hasTagName ("Roll") && (int) contents.rolls.size() < maxSaved)
+        if (child->hasTagName ("Roll") && (int) contents.rolls.size() < RollList::maxSaved)
         {
             const auto roll = rollFromXml (*child);
             contents.append (roll, readTime (*child, "changed", roll.saved));
@@ -169,7 +169,7 @@ RollStore::FileContents RollStore::parseDocument (const juce::XmlElement& root)
     return contents;
 }
 
-Roll RollStore::rollFromXml (const juce::XmlElement& e)
+Roll rollFromXml (const juce::XmlElement& e)
 {
     Roll r;
     r.seed    = readIndex (e, "seed", minSeed, minSeed, maxSeed);
@@ -190,7 +190,7 @@ Roll RollStore::rollFromXml (const juce::XmlElement& e)
     return r;
 }
 
-std::unique_ptr<juce::XmlElement> RollStore::createDocument (const RollList& list)
+std::unique_ptr<juce::XmlElement> createDocument (const RollList& list)
 {
     auto root = std::make_unique<juce::XmlElement> ("ZaboRolls");
     root->setAttribute ("version", 1);
@@ -212,7 +212,7 @@ std::unique_ptr<juce::XmlElement> RollStore::createDocument (const RollList& lis
     return root;
 }
 
-std::unique_ptr<juce::XmlElement> RollStore::createDocument (const std::vector<Roll>& rolls)
+std::unique_ptr<juce::XmlElement> createDocument (const std::vector<Roll>& rolls)
 {
     RollList list;
 
@@ -223,7 +223,7 @@ std::unique_ptr<juce::XmlElement> RollStore::createDocument (const std::vector<R
 }
 
 //==============================================================================
-std::unique_ptr<juce::XmlElement> RollStore::createChangesDocument (const std::vector<Change>& changes)
+std::unique_ptr<juce::XmlElement> createChangesDocument (const std::vector<RollChange>& changes)
 {
     auto root = std::make_unique<juce::XmlElement> ("ZaboRollChanges");
     root->setAttribute ("version", 1);
@@ -238,7 +238,7 @@ std::unique_ptr<juce::XmlElement> RollStore::createChangesDocument (const std::v
     return root;
 }
 
-bool RollStore::parseChanges (const void* data, size_t numBytes, std::vector<Change>& changes, bool& newer)
+bool parseChanges (const void* data, size_t numBytes, std::vector<RollChange>& changes, bool& newer)
 {
     newer = false;
     juce::String problem;
@@ -272,7 +272,7 @@ bool RollStore::parseChanges (const void* data, size_t numBytes, std::vector<Cha
     return true;
 }
 
-std::optional<juce::int64> RollStore::changesVersionAtStart (const void* data, size_t numBytes)
+std::optional<juce::int64> changesVersionAtStart (const void* data, size_t numBytes)
 {
     // Only the plainest start is taken as telling: a declaration, white space and the start tag
     // with quoted attributes (no comment, DOCTYPE or entity, which the XML reader handles its own
@@ -380,4 +380,4 @@ std::optional<juce::int64> RollStore::changesVersionAtStart (const void* data, s
     }
 }
 
-} // namespace zabo
+} // namespace zabo::rollformat

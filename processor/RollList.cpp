@@ -20,14 +20,14 @@ bool RollList::apply (const RollChange& c, juce::int64 savedAt)
                 return false;
 
             changedAt[(size_t) index] = c.at;
-            return ! c.whileShownSaved;
+            return ! c.shownDone;
         }
 
-        // Removed since (a removal made at the same moment counts as the later one).
-        const auto removal = std::find_if (removals.begin(), removals.end(),
-                                           [&c] (const RollRemoval& r) { return r.roll == c.roll; });
+        // Removed since (a removal made at the same moment counts as the later one, except at
+        // the bound of times, where the change applied later wins).
+        const auto* removal = removalOf (c.roll);
 
-        if (removal != removals.end() && removal->at >= c.at)
+        if (removal != nullptr && (removal->at > c.at || (removal->at == c.at && c.at < latestTime)))
             return false;
 
         forget (c.roll);
@@ -55,9 +55,12 @@ bool RollList::apply (const RollChange& c, juce::int64 savedAt)
 
     if (! found)
     {
-        // Nothing to remove, but an older addition that arrives later must not bring it back.
+        // Nothing to remove, but an older addition that arrives later must not bring it back: the
+        // file must learn of this removal unless it knows of one as late.
+        const auto* known = removalOf (c.roll);
+        const bool newer = known == nullptr || known->at < c.at;
         remember (c.roll, c.at);
-        return false;
+        return newer && ! c.shownDone;
     }
 
     if (latest > c.at)
@@ -106,6 +109,27 @@ void RollList::eraseAt (size_t index)
 {
     rolls.erase (rolls.begin() + (std::ptrdiff_t) index);
     changedAt.erase (changedAt.begin() + (std::ptrdiff_t) index);
+}
+
+juce::int64 RollList::latestChangeTo (const Roll& roll) const
+{
+    auto latest = std::numeric_limits<juce::int64>::min();
+
+    for (size_t i = 0; i < rolls.size(); ++i)
+        if (rolls[i] == roll)
+            latest = std::max (latest, changedAt[i]);
+
+    if (const auto* removal = removalOf (roll))
+        latest = std::max (latest, removal->at);
+
+    return latest;
+}
+
+const RollRemoval* RollList::removalOf (const Roll& roll) const
+{
+    const auto found = std::find_if (removals.begin(), removals.end(),
+                                     [&roll] (const RollRemoval& r) { return r.roll == roll; });
+    return found != removals.end() ? &*found : nullptr;
 }
 
 int RollList::indexOf (const Roll& roll) const

@@ -7,6 +7,10 @@
 // for each saved roll, when the latest change to it was made, and for each removed roll when it
 // was removed; a change older than that is dropped. The last change made to a roll wins,
 // whichever instance writes it and whenever, and a change applied twice changes nothing.
+//
+// A change's time follows what its instance knows (see RollStore::stampFor): never earlier than
+// one millisecond after the latest change to its roll that the instance has seen, so a clock
+// that stands behind never makes the user's change older than what their own list shows.
 
 #include "processor/Roll.h"
 
@@ -25,11 +29,12 @@ struct RollChange
     Roll roll;
     juce::int64 at = 0;         // when it was made, in milliseconds since 1970
 
-    /** An addition made while the maker's own list showed the roll saved already. Where the roll
-        is saved, it still counts as the roll's latest change, but does not call for a write by
-        itself (adding a saved roll changes nothing the user can see). Not kept in files of
-        changes. */
-    bool whileShownSaved = false;
+    /** A change its maker's own list showed done already: an addition of a roll it showed saved,
+        a removal of one it did not show. It still counts as the roll's latest change, but does
+        not call for a write by itself (it changes nothing the user can see). Not kept in files
+        of changes: a change read from one calls for a write whenever it teaches the file
+        something. */
+    bool shownDone = false;
 };
 
 /** A roll that was removed, and when. */
@@ -47,16 +52,29 @@ struct RollList
         dropped while the removal is remembered. */
     static constexpr int maxRemovals = 512;
 
+    /** Times are kept within -latestTime..latestTime milliseconds (some 31,000 years either way):
+        the files write a time with 15 significant digits, exact below 10^15. A change made when
+        its roll's latest change is already at the bound is stamped at the bound, and there the
+        change applied later wins, so no time a file holds leaves a roll that can never change. */
+    static constexpr juce::int64 latestTime = 999'999'999'999'999;
+
     std::vector<Roll> rolls;                // newest first, at most maxSaved
     std::vector<juce::int64> changedAt;     // for each roll, when its latest change was made
     std::vector<RollRemoval> removals;      // newest first, at most maxRemovals
 
     /** Applies a change made at c.at; an addition is stamped with savedAt. True when the list
-        changed so that a write must keep it. Some changes only sharpen what the list knows of
-        the order of changes (a roll's time moved on by an addition made while it showed saved, a
-        removal of a roll that is not there remembered): they stay in the list, go out with the
-        next write, and return false. */
+        changed so that a write must keep it: also a removal that finds nothing to remove but is
+        newer than the removal of its roll remembered, so that an older addition arriving later
+        is dropped. A change shown done (see RollChange) only sharpens what the list knows of the
+        order of changes: it stays in the list, goes out with the next write, and returns false. */
     bool apply (const RollChange& c, juce::int64 savedAt);
+
+    /** One millisecond after the time, within latestTime. */
+    static juce::int64 justAfter (juce::int64 time) noexcept     { return time < latestTime ? time + 1 : latestTime; }
+
+    /** When the latest change to an equal roll that the list knows of was made (its change, or
+        its removal remembered); the lowest int64 when it knows of none. */
+    juce::int64 latestChangeTo (const Roll& roll) const;
 
     /** Cuts the list to maxSaved rolls; true when it was longer. */
     bool trim();
@@ -74,6 +92,8 @@ struct RollList
     int indexOf (const Roll& roll) const;
 
 private:
+    /** The removal of an equal roll remembered (one at most: remember keeps the newest). */
+    const RollRemoval* removalOf (const Roll& roll) const;
     void remember (const Roll& roll, juce::int64 at);
     void forget (const Roll& roll);
 };

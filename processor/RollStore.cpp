@@ -1,11 +1,14 @@
 #include "RollStore.h"
 
 #include "processor/FileWriting.h"
+#include "processor/RollChangeFiles.h"
+#include "processor/RollFileFormat.h"
 #include "processor/RollMessages.h"
 #include "processor/UserFileLock.h"
 #include "generator/Vocabulary.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <unistd.h>
 
@@ -55,7 +58,7 @@ namespace
                 const auto n = f.getFileName();
                 const bool leftover = n.matchesWildcard ("rolls_temp*.xml", false)
                                    || n == name + ".tmp" || n == rollsFile.getFileName() + ".tmp"
-                                   || ((n.startsWith (name + ".tmp-") || (n.startsWith (RollStore::changesPrefix) && n.endsWith (".tmp")))
+                                   || ((n.startsWith (name + ".tmp-") || (n.startsWith (rollchanges::prefix) && n.endsWith (".tmp")))
                                         && isOld (f));
 
                 if (leftover && ! f.isSymbolicLink() && ! found.contains (f))
@@ -91,7 +94,7 @@ RollStore::~RollStore()
         return;
 
     juce::String error;
-    writeChangesBeside (pending, error);
+    rollchanges::writeBeside (getRollsFile(), pending, error);
 }
 
 juce::File RollStore::getRollsFile()
@@ -112,19 +115,19 @@ void RollStore::load()
     startupNotice.clear();
 
     const auto file = getRollsFile();
-    auto contents = readFile (file);
+    auto contents = rollformat::readFile (file);
 
-    if (contents.status == FileStatus::newer)
+    if (contents.status == rollformat::FileStatus::newer)
     {
         readOnly = true;
         startupNotice = rollmessages::newerFileAtStart (file);
         return;
     }
 
-    if (contents.status == FileStatus::ok)
+    if (contents.status == rollformat::FileStatus::ok)
         saved = std::move (static_cast<RollList&> (contents));
 
-    if (contents.status == FileStatus::unreadable)
+    if (contents.status == rollformat::FileStatus::unreadable)
         startupNotice = rollmessages::unreadableFileAtStart (file, contents.problem, contents.opened);
 
     // Changes that closed stores left beside the list show at once; they and any leftover
@@ -146,7 +149,7 @@ void RollStore::load()
 
 bool RollStore::showChangesBeside()
 {
-    const auto gathered = gatherChanges ({});
+    const auto gathered = rollchanges::gather (getRollsFile(), {});
 
     for (const auto& c : gathered.changes)
         if (saved.apply (c, c.at))
@@ -156,7 +159,7 @@ bool RollStore::showChangesBeside()
 }
 
 //==============================================================================
-RollStore::Outcome RollStore::flush (bool rewrite)
+RollStore::Outcome RollStore::flush (bool rewrite, bool lastMadeNow)
 {
     if (readOnly)
         return leaveForNewerVersion();
@@ -176,14 +179,20 @@ RollStore::Outcome RollStore::flush (bool rewrite)
     if (lock.isLocked())
         removeLeftovers (file, resolveLinks (file));
 
-    auto onDisk = readFile (file);
+    auto onDisk = rollformat::readFile (file);
 
-    if (onDisk.status == FileStatus::newer)
+    if (onDisk.status == rollformat::FileStatus::newer)
         return leaveForNewerVersion();  // a newer version wrote it since this one read it
 
     // The changes gathered: those that closed stores left beside the list go in with this
     // store's own, all in the order they were made.
-    const auto gathered = gatherChanges (pending);
+    lastMadeNow = lastMadeNow && ! pending.empty();
+    auto gathered = rollchanges::gather (file, lastMadeNow ? std::vector<RollChange> (pending.begin(), pending.end() - 1)
+                                                           : pending);
+
+    if (lastMadeNow)
+        madeAfter (pending.back(), onDisk, gathered);
+
     RollList list;
     const bool changed = applyChanges (onDisk, gathered.changes, rewrite, list);
 
@@ -252,12 +261,12 @@ std::optional<RollStore::Outcome> RollStore::lockRefused (const UserFileLock& lo
     return {};
 }
 
-bool RollStore::applyChanges (FileContents& onDisk, const std::vector<Change>& changes, bool rewrite,
+bool RollStore::applyChanges (rollformat::FileContents& onDisk, const std::vector<RollChange>& changes, bool rewrite,
                               RollList& list) const
 {
     // The changes apply to what is on disk; when there is nothing readable there, to this
     // instance's own list (which holds them already), so no roll this instance knows of is lost.
-    const bool fromDisk = onDisk.status == FileStatus::ok;
+    const bool fromDisk = onDisk.status == rollformat::FileStatus::ok;
     list = fromDisk ? std::move (static_cast<RollList&> (onDisk)) : saved;
 
     // The additions are made again below, stamped with the time of this write.
@@ -269,7 +278,7 @@ bool RollStore::applyChanges (FileContents& onDisk, const std::vector<Change>& c
                         list.eraseAt (i);
 
     bool changed = rewrite || (! fromDisk && memoryChanged);
-    const auto now = juce::Time::currentTimeMillis();   // taken under the lock: saved times stay in order
+    const auto now = wallClock();   // taken under the lock: saved times follow the writes while the clock does
 
     for (const auto& c : changes)
         changed = list.apply (c, now) || changed;
@@ -277,7 +286,7 @@ bool RollStore::applyChanges (FileContents& onDisk, const std::vector<Change>& c
     return list.trim() || changed;
 }
 
-std::optional<RollStore::Outcome> RollStore::writeList (const RollList& list, FileStatus onDisk, bool locked,
+std::optional<RollStore::Outcome> RollStore::writeList (const RollList& list, rollformat::FileStatus onDisk, bool locked,
                                                         juce::File& setAside)
 {
     const auto file = getRollsFile();
@@ -286,7 +295,7 @@ std::optional<RollStore::Outcome> RollStore::writeList (const RollList& list, Fi
                                                  + (locked ? juce::String (".tmp")
                                                            : ".tmp-" + juce::String ((int) ::getpid())));
 
-    if (onDisk == FileStatus::unreadable)
+    if (onDisk == rollformat::FileStatus::unreadable)
     {
         // Keep what cannot be read before replacing it; if it cannot be kept, do not replace it.
         setAside = setAsideFileFor (file);
@@ -298,7 +307,7 @@ std::optional<RollStore::Outcome> RollStore::writeList (const RollList& list, Fi
     }
 
     juce::MemoryOutputStream out;
-    createDocument (list)->writeTo (out);
+    rollformat::createDocument (list)->writeTo (out);
     juce::String error;
 
     if (! writeFileChecked (target, tempFile, out.getData(), out.getDataSize(), error))
@@ -313,7 +322,7 @@ std::optional<RollStore::Outcome> RollStore::writeList (const RollList& list, Fi
     return {};
 }
 
-void RollStore::cleanUp (const GatheredChanges& gathered, const juce::File& rollsSetAside)
+void RollStore::cleanUp (const rollchanges::Gathered& gathered, const juce::File& rollsSetAside)
 {
     // A crash between these removals leaves files whose changes the list already holds: taken
     // in again, they change nothing (see RollList).
@@ -367,8 +376,8 @@ RollStore::Outcome RollStore::leaveForNewerVersion()
 bool RollStore::change (bool add, const Roll& roll)
 {
     auto before = saved.rolls;
-    Change c { add, roll, juce::Time::currentTimeMillis() };
-    c.whileShownSaved = add && isSaved (roll);
+    RollChange c { add, roll, stampFor (roll) };
+    c.shownDone = add == isSaved (roll);
 
     // The list shows the change at once, whatever becomes of the write.
     if (saved.apply (c, c.at))
@@ -377,12 +386,30 @@ bool RollStore::change (bool add, const Roll& roll)
     if (! readOnly)
         pending.push_back (c);
 
-    return flushAndNotify (std::move (before), false) == Outcome::written;
+    return flushAndNotify (std::move (before), false, ! readOnly) == Outcome::written;
 }
 
-RollStore::Outcome RollStore::flushAndNotify (std::vector<Roll> before, bool rewrite)
+void RollStore::madeAfter (RollChange& c, const rollformat::FileContents& onDisk, rollchanges::Gathered& gathered) const
 {
-    const auto outcome = flush (rewrite);
+    // The user made this change after everything the file shows them now, whatever the clock
+    // says: another instance's change it has not seen before may carry a later time from a
+    // clock that is right where this one is behind.
+    auto latest = onDisk.status == rollformat::FileStatus::ok ? onDisk.latestChangeTo (c.roll)
+                                                              : std::numeric_limits<juce::int64>::min();
+
+    for (const auto& other : gathered.changes)
+        if (other.roll == c.roll)
+            latest = std::max (latest, other.at);
+
+    c.at = std::max (c.at, RollList::justAfter (latest));
+    const auto later = std::upper_bound (gathered.changes.begin(), gathered.changes.end(), c.at,
+                                         [] (juce::int64 at, const RollChange& other) { return at < other.at; });
+    gathered.changes.insert (later, c);
+}
+
+RollStore::Outcome RollStore::flushAndNotify (std::vector<Roll> before, bool rewrite, bool lastMadeNow)
+{
+    const auto outcome = flush (rewrite, lastMadeNow);
 
     if (saved.rolls != before && onChange)
         onChange();
@@ -426,6 +453,14 @@ bool RollStore::removeSavedAt (int index)
 bool RollStore::removeSaved (const Roll& roll)
 {
     return change (false, roll);
+}
+
+juce::int64 RollStore::stampFor (const Roll& roll) const
+{
+    // Every change the user makes is later than what their own list shows of its roll, whatever
+    // the clock says (it may stand behind a time another instance wrote, or have jumped back).
+    constexpr auto bound = RollList::latestTime;
+    return juce::jlimit (-bound, bound, std::max (wallClock(), RollList::justAfter (saved.latestChangeTo (roll))));
 }
 
 bool RollStore::isSaved (const Roll& roll) const

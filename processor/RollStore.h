@@ -20,12 +20,18 @@
 // remembers when each roll last changed and when removed rolls went (RollList), so a change that
 // arrives after a newer one to the same roll is dropped.
 //
-// The store's rooms: RollStore.cpp (the store: load, the write under the lock and its steps),
-// RollList (how changes apply), RollFileFormat.cpp (rolls.xml and files of changes as XML),
-// RollChangeFiles.cpp (files of changes on disk: found, read, written, gathered),
-// RollMessages (what the user is told), RollHistory, FileWriting and UserFileLock.
+// A change is stamped with the wall clock, but never earlier than one millisecond after the latest
+// change to its roll that this store has seen (stampFor), and when it is written at once, after
+// every change to its roll the file shows under the lock (madeAfter): a clock that stands behind,
+// jumps back or was ahead when the file was written never makes the user's change older than what
+// they could see, and two changes made in one millisecond keep their order. Changes that wait
+// keep their stamps, so stores that do not see each other's changes are ordered by the wall clock.
+//
+// The saved rolls' rooms, the Roll* units beside this one: Roll (a roll), RollList (how changes
+// apply), RollFileFormat (rolls.xml and files of changes as XML), RollChangeFiles (files of changes
+// on disk: found, read, written, gathered), RollMessages (what the user is told), RollHistory;
+// with FileWriting and UserFileLock, which other files of the program use too.
 
-#include "processor/FileWriting.h"
 #include "processor/Roll.h"
 #include "processor/RollHistory.h"
 #include "processor/RollList.h"
@@ -41,14 +47,14 @@ namespace zabo
 
 class UserFileLock;
 
+namespace rollformat  { enum class FileStatus; struct FileContents; }
+namespace rollchanges { struct Gathered; }
+
 class RollStore
 {
 public:
     static constexpr int maxSaved   = RollList::maxSaved;
     static constexpr int maxHistory = RollHistory::maxEntries;
-
-    /** Files larger than this are not read: 512 rolls take a small fraction of it. */
-    static constexpr int64_t maxFileBytes = 4 * 1024 * 1024;
 
     /** Loads the rolls file. */
     RollStore();
@@ -104,21 +110,6 @@ public:
     const std::vector<Roll>& getSaved() const noexcept     { return saved.rolls; }     // newest first
     bool isReadOnly() const noexcept                        { return readOnly; }  // a newer file: never written
 
-    /** See zabo::writeFileChecked, zabo::copyFileChecked and zabo::resolveLinks (the file the
-        rolls are written to: rolls.xml, or the file a symbolic link there points to). */
-    static bool writeFileChecked (const juce::File& target, const juce::File& tempFile,
-                                  const void* data, size_t numBytes, juce::String& error)
-    {
-        return zabo::writeFileChecked (target, tempFile, data, numBytes, error);
-    }
-
-    static bool copyFileChecked (const juce::File& source, const juce::File& destination, juce::String& error)
-    {
-        return zabo::copyFileChecked (source, destination, error);
-    }
-
-    static juce::File resolveLinks (const juce::File& file)     { return zabo::resolveLinks (file); }
-
     bool isSaved (const Roll& roll) const;
 
     /** "F# HARM MINOR": the key's note name and the scale's display name. */
@@ -134,83 +125,14 @@ public:
     const std::vector<Roll>& getHistory() const noexcept    { return history.getEntries(); }   // oldest first
     int getCursor() const noexcept                          { return history.getCursor(); }    // -1 while empty
 
-    //==============================================================================
-    // The file format, as small pure functions.
+    /** The wall clock the stores read, in milliseconds since 1970: juce::Time::currentTimeMillis,
+        unless a test has put a stand-in here to act out a clock that is wrong or jumps. */
+    static inline juce::int64 (*wallClock)() = juce::Time::currentTimeMillis;
 
-    enum class FileStatus
-    {
-        missing,        // no file (or a folder in its place)
-        unreadable,     // not XML, too large, too deeply nested, or another root element
-        newer,          // "ZaboRolls" with a version above 1: never read, never written
-        ok
-    };
-
-    /** The rolls (with when each last changed) and the removals remembered in the file. */
-    struct FileContents : RollList
-    {
-        FileStatus status = FileStatus::missing;
-        juce::String problem;       // why an unreadable file could not be read, for the user
-        bool opened = false;        // the file could be opened and read (so it can be copied aside)
-    };
-
-    static FileContents readFile (const juce::File& file);
-
-    /** The contents of the file's bytes: UTF-8 text up to the first zero byte, checked before
-        the XML reader sees it (see isSafeXmlText). */
-    static FileContents parseBytes (const void* data, size_t numBytes);
-    static FileContents parseDocument (const juce::XmlElement& root);
-    static Roll rollFromXml (const juce::XmlElement& element);
-    static std::unique_ptr<juce::XmlElement> createDocument (const RollList& list);
-
-    /** The document of rolls each last changed when it was saved, with no removals. */
-    static std::unique_ptr<juce::XmlElement> createDocument (const std::vector<Roll>& rolls);
-
-    //==============================================================================
-    // The changes a store could not write before it closed, kept beside the list.
-
-    using Change = RollChange;
-
-    /** The start of every file of changes' name: the time of the write (15 digits, so the names
-        sort by it), the process id and a count follow. */
-    static constexpr const char* changesPrefix = "rolls.xml.changes-";
-
-    /** Writes the changes to a new file of changes beside the rolls file, through a temporary
-        file and a rename (no lock needed: no two stores ever write the same name). */
-    static bool writeChangesBeside (const std::vector<Change>& changes, juce::String& error);
-
-    /** The files of changes waiting beside the rolls file, in name order (the order written). */
-    static juce::Array<juce::File> findChangesBeside();
-
-    /** The changes in a file of changes; false when it cannot be read (newer tells one written
-        by a newer version, to be left alone). At most maxChangesPerFile are read. */
-    static bool parseChanges (const void* data, size_t numBytes, std::vector<Change>& changes, bool& newer);
-    static std::unique_ptr<juce::XmlElement> createChangesDocument (const std::vector<Change>& changes);
-
-    static constexpr int maxChangesPerFile = 4096;
-
-    /** A file of changes is small: the most a store writes to one (maxChangesPerFile changes of
-        the longest values) takes about 1.2 MB. A larger one is not read. */
-    static constexpr int64_t maxChangesFileBytes = 2 * 1024 * 1024;
-
-    /** The version the start of a file of changes gives: that of its root element, when the
-        bytes show its whole start tag after nothing but an XML declaration and white space (1
-        when the tag has no version). Nothing when the start does not tell; the whole file then
-        decides. */
-    static std::optional<juce::int64> changesVersionAtStart (const void* data, size_t numBytes);
-
-    enum class ChangesFileStatus { read, newer, unreadable };
-
-    struct ChangesFile
-    {
-        ChangesFileStatus status = ChangesFileStatus::unreadable;
-        std::vector<Change> changes;
-        size_t bytesRead = 0;       // of the file's bytes
-    };
-
-    /** Reads a file of changes of at most maxChangesFileBytes. One that a newer version wrote is
-        known by its start and left alone: never read in full, and not read at all again in this
-        process while it stays as it is (same path, file, size and modification time). */
-    static ChangesFile readChangesFile (const juce::File& file);
+    /** The time a change to this roll made now is stamped with: the wall clock, but at least one
+        millisecond after the latest change to an equal roll this store has seen (in its list, or
+        its removals remembered), within RollList::latestTime. */
+    juce::int64 stampFor (const Roll& roll) const;
 
     //==============================================================================
     std::function<void()> onChange;     // after every change of the saved list
@@ -222,8 +144,10 @@ private:
     bool change (bool add, const Roll& roll);
 
     /** Applies the waiting changes to the list on disk under the inter-process lock and writes
-        the result: the lock, the changes gathered, the write, the clean-up. */
-    Outcome flush (bool rewrite);
+        the result: the lock, the changes gathered, the write, the clean-up. lastMadeNow: the last
+        waiting change was made in this call, so what the file shows now is what it was made
+        after (see madeAfter). */
+    Outcome flush (bool rewrite, bool lastMadeNow = false);
 
     // The steps of flush.
 
@@ -231,30 +155,19 @@ private:
         failed when it (or the folder) cannot be used; nothing when it can. */
     std::optional<Outcome> lockRefused (const UserFileLock& lock, const juce::String& folderError);
 
-    struct GatheredChanges
-    {
-        std::vector<Change> changes;                // in the order they were made
-        juce::Array<juce::File> taken, damaged;     // files of changes read, and those that cannot be
-        bool more = false;                          // more files wait than one write reads
-    };
-
-    /** The changes kept beside the list together with these, in the order they were made (the
-        files' order, then these, for equal times). */
-    static GatheredChanges gatherChanges (const std::vector<Change>& alsoThese);
-
     /** The list the changes give, applied to what is on disk (or, when nothing readable is
         there, to this list); true when it must be written. */
-    bool applyChanges (FileContents& onDisk, const std::vector<Change>& changes, bool rewrite,
+    bool applyChanges (rollformat::FileContents& onDisk, const std::vector<RollChange>& changes, bool rewrite,
                        RollList& list) const;
 
     /** Writes the list over the file, first setting an unreadable file aside (setAside); the
         failure's outcome when it could not. */
-    std::optional<Outcome> writeList (const RollList& list, FileStatus onDisk, bool locked,
+    std::optional<Outcome> writeList (const RollList& list, rollformat::FileStatus onDisk, bool locked,
                                       juce::File& setAside);
 
     /** After a write: the files of changes it took in go, the unreadable ones are set aside,
         and all that was set aside is told in one message. */
-    void cleanUp (const GatheredChanges& gathered, const juce::File& rollsSetAside);
+    void cleanUp (const rollchanges::Gathered& gathered, const juce::File& rollsSetAside);
 
     /** A failed write: told once (until a write succeeds), tried again later. */
     Outcome failed (const juce::String& why);
@@ -262,9 +175,14 @@ private:
     /** The file is a newer version's: nothing is written from now on. */
     Outcome leaveForNewerVersion();
 
+    /** The change made now, stamped anew after every change to its roll that the file and the
+        files of changes hold (gathered with the other waiting changes), and taken in among them
+        in time order. */
+    void madeAfter (RollChange& c, const rollformat::FileContents& onDisk, rollchanges::Gathered& gathered) const;
+
     /** flush, then onChange when the list now differs from before (a copy: flush replaces the
         list). */
-    Outcome flushAndNotify (std::vector<Roll> before, bool rewrite);
+    Outcome flushAndNotify (std::vector<Roll> before, bool rewrite, bool lastMadeNow = false);
 
     void tell (const juce::String& message);
 
@@ -276,7 +194,7 @@ private:
     bool readOnly = false;              // the file is of a newer version: never written
     RollHistory history;
 
-    std::vector<Change> pending;
+    std::vector<RollChange> pending;
     juce::uint32 retryAt = 0;           // millisecond counter
     juce::uint32 busySince = 0;
     bool failureTold = false, busyTold = false;

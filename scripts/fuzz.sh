@@ -54,11 +54,9 @@ ours=(generator/Vocabulary.cpp generator/BasslineGenerator.cpp generator/TechHou
       generator/MinimalBassWriter.cpp generator/FunkDiscoWriter.cpp generator/UkGarageWriter.cpp
       generator/MidiStyleModel.cpp generator/VaryGenerator.cpp generator/IntegerText.cpp
       generator/FileReading.cpp
-      processor/InputSanitising.cpp processor/StateChunk.cpp processor/RollStore.cpp
-      processor/RollList.cpp processor/RollFileFormat.cpp processor/RollChangeFiles.cpp
-      processor/RollMessages.cpp processor/RollHistory.cpp
-      processor/StandaloneSettingsCheck.cpp
-      processor/UserFileLock.cpp processor/FileWriting.cpp)
+      processor/InputSanitising.cpp processor/StateChunk.cpp
+      processor/RollList.cpp processor/RollFileFormat.cpp
+      processor/StandaloneSettingsCheck.cpp processor/FileWriting.cpp)
 objects=("$out/obj/juce_core.o" "$out/obj/juce_audio_basics.o" "$out/obj/juce_events.o" "$out/obj/juce_data_structures.o")
 
 for src in "${ours[@]}"; do

@@ -5,7 +5,7 @@
 // zero byte (where both readers stop) are read as the file of changes, so one input can give a
 // list and changes to apply to it.
 
-#include "processor/RollStore.h"
+#include "processor/RollFileFormat.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,20 +31,20 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto contents = zabo::RollStore::parseBytes (data, size);
+    const auto contents = zabo::rollformat::parseBytes (data, size);
 
-    if (contents.rolls.size() > (size_t) zabo::RollStore::maxSaved || contents.changedAt.size() != contents.rolls.size()
+    if (contents.rolls.size() > (size_t) zabo::RollList::maxSaved || contents.changedAt.size() != contents.rolls.size()
         || contents.removals.size() > (size_t) zabo::RollList::maxRemovals)
         __builtin_trap();
 
     // What is read writes back and reads again as the same list: rolls, times and removals.
-    if (contents.status == zabo::RollStore::FileStatus::ok)
+    if (contents.status == zabo::rollformat::FileStatus::ok)
     {
         juce::MemoryOutputStream out;
-        zabo::RollStore::createDocument (contents)->writeTo (out);
-        const auto again = zabo::RollStore::parseBytes (out.getData(), out.getDataSize());
+        zabo::rollformat::createDocument (contents)->writeTo (out);
+        const auto again = zabo::rollformat::parseBytes (out.getData(), out.getDataSize());
 
-        if (again.status != zabo::RollStore::FileStatus::ok || ! sameList (again, contents))
+        if (again.status != zabo::rollformat::FileStatus::ok || ! sameList (again, contents))
             __builtin_trap();
     }
 
@@ -56,26 +56,26 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         data = zero + 1;
     }
 
-    std::vector<zabo::RollStore::Change> changes;
+    std::vector<zabo::RollChange> changes;
     bool newer = false;
 
-    const bool parsed = zabo::RollStore::parseChanges (data, size, changes, newer);
-    const auto versionAtStart = zabo::RollStore::changesVersionAtStart (data, size);
+    const bool parsed = zabo::rollformat::parseChanges (data, size, changes, newer);
+    const auto versionAtStart = zabo::rollformat::changesVersionAtStart (data, size);
 
     if (versionAtStart.has_value() && ((*versionAtStart > 1 && parsed) || (*versionAtStart <= 1 && newer)))
         __builtin_trap();
 
     if (parsed)
     {
-        if (changes.size() > (size_t) zabo::RollStore::maxChangesPerFile)
+        if (changes.size() > (size_t) zabo::rollformat::maxChangesPerFile)
             __builtin_trap();
 
         juce::MemoryOutputStream out;
-        zabo::RollStore::createChangesDocument (changes)->writeTo (out);
-        std::vector<zabo::RollStore::Change> again;
+        zabo::rollformat::createChangesDocument (changes)->writeTo (out);
+        std::vector<zabo::RollChange> again;
         bool againNewer = false;
 
-        if (! zabo::RollStore::parseChanges (out.getData(), out.getDataSize(), again, againNewer)
+        if (! zabo::rollformat::parseChanges (out.getData(), out.getDataSize(), again, againNewer)
             || again.size() != changes.size())
             __builtin_trap();
 
@@ -95,10 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
         bool bounded = atABound();   // a roll cut off, or a removal forgotten, may come back
 
+        // At the bound of times the change applied later wins: taken in again, such changes
+        // are made again.
         for (const auto& c : changes)
         {
             list.apply (c, 1);
-            bounded = bounded || atABound();
+            bounded = bounded || atABound() || c.at >= zabo::RollList::latestTime;
         }
 
         if (list.rolls.size() > (size_t) zabo::RollList::maxSaved || list.changedAt.size() != list.rolls.size()

@@ -8,6 +8,8 @@
 // is lost.
 
 #include "generator/Vocabulary.h"
+#include "processor/RollChangeFiles.h"
+#include "processor/RollFileFormat.h"
 #include "processor/RollStore.h"
 #include "processor/UserFileLock.h"
 #include "processor/ZaboAudioProcessor.h"
@@ -182,7 +184,7 @@ namespace
         for (const int seed : seeds)
         {
             juce::String error;
-            EXPECT_TRUE (RollStore::writeChangesBeside ({ { true, rollWithSeed (seed), juce::Time::currentTimeMillis() } }, error))
+            EXPECT_TRUE (zabo::rollchanges::writeBeside (RollStore::getRollsFile(), { { true, rollWithSeed (seed), juce::Time::currentTimeMillis() } }, error))
                 << error;
         }
     }
@@ -303,8 +305,8 @@ TEST (ProcessorStress, StoresOnHostThreadsBesideTheEditorsStore)
         // The next store takes in whatever the closed ones left beside the list.
         RollStore later;
         EXPECT_EQ (seedsOf (later.getSaved()), expected);
-        EXPECT_EQ (seedsOf (RollStore::readFile (RollStore::getRollsFile()).rolls), expected);
-        EXPECT_EQ (RollStore::findChangesBeside().size(), 1) << "the newer version's file alone stays";
+        EXPECT_EQ (seedsOf (zabo::rollformat::readFile (RollStore::getRollsFile()).rolls), expected);
+        EXPECT_EQ (zabo::rollchanges::findBeside (RollStore::getRollsFile()).size(), 1) << "the newer version's file alone stays";
         EXPECT_FALSE (later.hasPendingChanges());
     }
 

@@ -47,9 +47,9 @@ TEST (RollList, TheLastChangeMadeToARollWins)
         { "adding a saved roll is a newer change to it",
           { add (3, 40), remove (3, 30) }, { 1, 2, 3, 4, 5 } },
         { "an addition made while the roll showed saved is a newer change too",
-          { [] { auto c = add (3, 40); c.whileShownSaved = true; return c; }(), remove (3, 30) }, { 1, 2, 3, 4, 5 } },
+          { [] { auto c = add (3, 40); c.shownDone = true; return c; }(), remove (3, 30) }, { 1, 2, 3, 4, 5 } },
         { "an addition made while shown saved still saves a missing roll",
-          { remove (3, 20), [] { auto c = add (3, 40); c.whileShownSaved = true; return c; }() }, { 3, 1, 2, 4, 5 } },
+          { remove (3, 20), [] { auto c = add (3, 40); c.shownDone = true; return c; }() }, { 3, 1, 2, 4, 5 } },
         { "a removal and an addition made at the same moment: the removal wins",
           { add (7, 50), remove (7, 50), add (7, 50) }, { 1, 2, 3, 4, 5 } },
         { "a removal that found nothing still holds an older addition back",
@@ -84,17 +84,46 @@ TEST (RollList, WhatCallsForAWrite)
 {
     auto list = listOf ({ 1, 2 }, 10);
     auto shownSaved = add (1, 40);
-    shownSaved.whileShownSaved = true;
+    shownSaved.shownDone = true;
 
     EXPECT_FALSE (list.apply (shownSaved, 0));
     EXPECT_EQ (list.changedAt[0], 40);
     EXPECT_TRUE (list.apply (add (2, 50), 0)) << "an addition made elsewhere of a saved roll";
     EXPECT_EQ (list.changedAt[1], 50);
-    EXPECT_FALSE (list.apply (remove (9, 60), 0));
+    auto notShown = remove (9, 55);
+    notShown.shownDone = true;
+    EXPECT_FALSE (list.apply (notShown, 0)) << "removing a roll the maker's list did not show";
     ASSERT_EQ (list.removals.size(), 1u);
+    EXPECT_EQ (list.removals[0].at, 55);
+
+    // A removal that finds nothing still teaches the file when it is newer than the one it knows.
+    EXPECT_TRUE (list.apply (remove (9, 60), 0));
+    EXPECT_EQ (list.removals[0].at, 60);
+    EXPECT_FALSE (list.apply (remove (9, 60), 0));
+    EXPECT_FALSE (list.apply (remove (9, 58), 0));
     EXPECT_EQ (list.removals[0].at, 60);
     EXPECT_TRUE (list.apply (remove (1, 70), 0));
     EXPECT_EQ (seedsOf (list), (std::vector<int> { 2 }));
+}
+
+// At the bound of the times the files keep, where a change can be stamped no later, the change
+// applied later wins; below it, a removal and an addition made at the same moment leave it removed.
+TEST (RollList, AtTheBoundOfTimesTheLaterChangeWins)
+{
+    constexpr auto bound = RollList::latestTime;
+    auto list = listOf ({ 1 }, bound);
+
+    EXPECT_TRUE (list.apply (remove (1, bound), 0));
+    EXPECT_TRUE (list.apply (add (1, bound), 0));
+    EXPECT_EQ (seedsOf (list), (std::vector<int> { 1 }));
+    EXPECT_TRUE (list.apply (remove (1, bound), 0));
+    EXPECT_TRUE (list.rolls.empty());
+    EXPECT_FALSE (list.apply (add (1, bound - 1), 0));
+    EXPECT_EQ (list.latestChangeTo (rollWithSeed (1)), bound);
+
+    auto below = listOf ({ 1 }, 100);
+    EXPECT_TRUE (below.apply (remove (1, 200), 0));
+    EXPECT_FALSE (below.apply (add (1, 200), 0));
 }
 
 // An addition is stamped with the time of the write and remembers when it was made; the list

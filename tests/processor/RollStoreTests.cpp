@@ -2,6 +2,8 @@
 
 #include "processor/RollStore.h"
 #include "processor/FileWriting.h"
+#include "processor/RollChangeFiles.h"
+#include "processor/RollFileFormat.h"
 #include "processor/UserFileLock.h"
 
 #include "HeldInAnotherProcess.h"
@@ -13,6 +15,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -21,7 +25,10 @@
 #include <unistd.h>
 
 using zabo::Roll;
+using zabo::RollChange;
 using zabo::RollStore;
+namespace rollchanges = zabo::rollchanges;
+namespace rollformat = zabo::rollformat;
 using zabo::test::rollWithSeed;
 using zabo::test::seedsOf;
 
@@ -54,8 +61,8 @@ namespace
 
         static int rollsOnDisk()
         {
-            auto contents = RollStore::readFile (file());
-            return contents.status == RollStore::FileStatus::ok ? (int) contents.rolls.size() : -1;
+            auto contents = rollformat::readFile (file());
+            return contents.status == rollformat::FileStatus::ok ? (int) contents.rolls.size() : -1;
         }
 
         static juce::Array<juce::File> backups()
@@ -123,7 +130,7 @@ TEST_F (RollStoreFile, SavesAndReloadsNewestFirst)
     auto* removed = root->getChildElement (1);
     EXPECT_TRUE (removed->hasTagName ("Removed"));
     EXPECT_FALSE (removed->hasTagName ("Roll"));
-    EXPECT_EQ (RollStore::rollFromXml (*removed), a);
+    EXPECT_EQ (rollformat::rollFromXml (*removed), a);
     EXPECT_FALSE (removed->hasAttribute ("saved"));
     EXPECT_GE (removed->getDoubleAttribute ("at"), (double) before);
 }
@@ -199,14 +206,14 @@ TEST_F (RollStoreFile, TwoStoresSavingAlternatelyKeepEachOthersRolls)
     ASSERT_TRUE (second.addSaved (rollWithSeed (5)));
 
     const std::vector<int> expected { 5, 4, 3, 1 };
-    EXPECT_EQ (seedsOf (RollStore::readFile (file()).rolls), expected);
+    EXPECT_EQ (seedsOf (rollformat::readFile (file()).rolls), expected);
     EXPECT_EQ (seedsOf (second.getSaved()), expected);    // after its write, a store holds what is on disk
     EXPECT_EQ (seedsOf (RollStore().getSaved()), expected);
 
     // A row's index names that row's roll, wherever the other store has moved it on disk since.
     ASSERT_EQ (seedsOf (first.getSaved()), (std::vector<int> { 4, 3, 1 }));
     ASSERT_TRUE (first.removeSavedAt (2));
-    EXPECT_EQ (seedsOf (RollStore::readFile (file()).rolls), (std::vector<int> { 5, 4, 3 }));
+    EXPECT_EQ (seedsOf (rollformat::readFile (file()).rolls), (std::vector<int> { 5, 4, 3 }));
     EXPECT_EQ (seedsOf (first.getSaved()), (std::vector<int> { 5, 4, 3 }));
 }
 
@@ -389,7 +396,7 @@ TEST_F (RollStoreFile, AttributesAreSanitised)
         SCOPED_TRACE (c.attributes);
         auto e = juce::parseXML (juce::String ("<Roll ") + c.attributes + "/>");
         ASSERT_NE (e, nullptr);
-        const auto r = RollStore::rollFromXml (*e);
+        const auto r = rollformat::rollFromXml (*e);
         EXPECT_EQ (r, c.expected);
         EXPECT_EQ (r.saved, c.expected.saved);
     }
@@ -579,7 +586,7 @@ TEST_F (RollStoreFile, FailingWritesLeaveTheFileAsItWas)
         seventy.push_back (rollWithSeed (i));
 
     juce::MemoryOutputStream rolls;
-    RollStore::createDocument (seventy)->writeTo (rolls);
+    rollformat::createDocument (seventy)->writeTo (rolls);
 
     struct Case { const char* name; juce::String content; };
     const Case cases[] {
@@ -633,17 +640,17 @@ TEST_F (RollStoreFile, CheckedWritesAndCopies)
     const auto temp = folder().getChildFile ("target.txt.tmp");
     juce::String error;
 
-    ASSERT_TRUE (RollStore::writeFileChecked (target, temp, "hello", 5, error)) << error;
+    ASSERT_TRUE (zabo::writeFileChecked (target, temp, "hello", 5, error)) << error;
     EXPECT_EQ (target.loadFileAsString(), "hello");
     EXPECT_FALSE (temp.exists());
 
     const auto copy = folder().getChildFile ("copy.txt");
-    ASSERT_TRUE (RollStore::copyFileChecked (target, copy, error)) << error;
+    ASSERT_TRUE (zabo::copyFileChecked (target, copy, error)) << error;
     EXPECT_EQ (copy.loadFileAsString(), "hello");
-    EXPECT_FALSE (RollStore::copyFileChecked (target, copy, error)) << "never over an existing file";
+    EXPECT_FALSE (zabo::copyFileChecked (target, copy, error)) << "never over an existing file";
 
     // A temporary file that cannot be made leaves the target alone and says why.
-    EXPECT_FALSE (RollStore::writeFileChecked (target, folder().getChildFile ("missing/x.tmp"), "bye", 3, error));
+    EXPECT_FALSE (zabo::writeFileChecked (target, folder().getChildFile ("missing/x.tmp"), "bye", 3, error));
     EXPECT_EQ (target.loadFileAsString(), "hello");
     EXPECT_TRUE (error.isNotEmpty());
 }
@@ -718,7 +725,7 @@ TEST_F (RollStoreFile, ALockHeldElsewhereDelaysTheWriteWithoutWaitingForIt)
     EXPECT_TRUE (store.takeMessages().isEmpty()) << "a short wait is not worth a message";
 
     // The saved time is the write's, taken under the lock, so saved times follow the file order.
-    EXPECT_GE (RollStore::readFile (file()).rolls[0].saved, released);
+    EXPECT_GE (rollformat::readFile (file()).rolls[0].saved, released);
 }
 
 // Every change is decided on the file: a roll that another instance removed meanwhile is saved
@@ -767,7 +774,7 @@ TEST_F (RollStoreFile, LeftoversLinksAndSetAsideFiles)
         ASSERT_EQ (store.getSaved().size(), 1u);
         ASSERT_TRUE (store.addSaved (rollWithSeed (4)));
         EXPECT_TRUE (file().isSymbolicLink());
-        EXPECT_EQ ((int) RollStore::readFile (target).rolls.size(), 2);
+        EXPECT_EQ ((int) rollformat::readFile (target).rolls.size(), 2);
         EXPECT_TRUE (dotfiles.findChildFiles (juce::File::findFiles, false, "*.tmp*").isEmpty());
     }
 
@@ -825,7 +832,7 @@ TEST_F (RollStoreFile, HostileFilesNeverReachTheReader)
     ASSERT_EQ (::mkfifo (file().getFullPathName().toRawUTF8(), 0600), 0);
     RollStore store;
     EXPECT_TRUE (store.getSaved().empty());
-    EXPECT_EQ (RollStore::readFile (file()).status, RollStore::FileStatus::unreadable);
+    EXPECT_EQ (rollformat::readFile (file()).status, rollformat::FileStatus::unreadable);
     EXPECT_FALSE (store.addSaved (rollWithSeed (5)));
     EXPECT_TRUE (store.isSaved (rollWithSeed (5)));
 }
@@ -880,7 +887,7 @@ TEST_F (RollStoreFile, ChangesWaitingWhenAStoreClosesUnderAHeldLockSurvive)
     retryUntilWritten (later);
 
     EXPECT_FALSE (later.hasPendingChanges());
-    EXPECT_EQ (seedsOf (RollStore::readFile (file()).rolls), (std::vector<int> { 4, 2 }));
+    EXPECT_EQ (seedsOf (rollformat::readFile (file()).rolls), (std::vector<int> { 4, 2 }));
     EXPECT_EQ (seedsOf (later.getSaved()), (std::vector<int> { 4, 2 }));
     EXPECT_TRUE (changeFiles().isEmpty());
     EXPECT_TRUE (later.takeMessages().isEmpty());
@@ -919,7 +926,7 @@ TEST_F (RollStoreFile, AStoreThatStartsTakesInTheChangesLeftBesideTheList)
         EXPECT_EQ (seedsOf (next.getSaved()), c.expected);
         EXPECT_FALSE (next.hasPendingChanges());
         EXPECT_TRUE (changeFiles().isEmpty());
-        EXPECT_EQ (seedsOf (RollStore::readFile (file()).rolls), c.expected);
+        EXPECT_EQ (seedsOf (rollformat::readFile (file()).rolls), c.expected);
         EXPECT_EQ (backups().size(), std::strcmp (c.name, "unreadable file") == 0 ? 1 : 0);
     }
 }
@@ -931,9 +938,9 @@ TEST_F (RollStoreFile, FilesOfChangesThatCannotBeReadAreSetAside)
     folder().createDirectory();
     const auto changesFile = [] (const char* suffix) { return folder().getChildFile (juce::String ("rolls.xml.changes-") + suffix); };
 
-    std::vector<RollStore::Change> adds { { true, rollWithSeed (7), 100 }, { true, rollWithSeed (8), 200 } };
+    std::vector<RollChange> adds { { true, rollWithSeed (7), 100 }, { true, rollWithSeed (8), 200 } };
     juce::MemoryOutputStream good;
-    RollStore::createChangesDocument (adds)->writeTo (good);
+    rollformat::createChangesDocument (adds)->writeTo (good);
     ASSERT_TRUE (changesFile ("000000000000100-1-1").replaceWithData (good.getData(), good.getDataSize()));
 
     ASSERT_TRUE (changesFile ("000000000000200-1-2").replaceWithText (juce::String::repeatedString ("<Add>", 100000)));
@@ -942,7 +949,7 @@ TEST_F (RollStoreFile, FilesOfChangesThatCannotBeReadAreSetAside)
 
     RollStore store;
     EXPECT_EQ (seedsOf (store.getSaved()), (std::vector<int> { 8 }));
-    EXPECT_EQ (seedsOf (RollStore::readFile (file()).rolls), (std::vector<int> { 8 }));
+    EXPECT_EQ (seedsOf (rollformat::readFile (file()).rolls), (std::vector<int> { 8 }));
 
     juce::StringArray left;
     for (const auto& f : folder().findChildFiles (juce::File::findFiles, false, "rolls.xml.changes-*"))
@@ -955,14 +962,14 @@ TEST_F (RollStoreFile, FilesOfChangesThatCannotBeReadAreSetAside)
     EXPECT_TRUE (told[0].contains ("rolls.xml.changes-000000000000200-1-2.bak")) << told[0];
 
     // Written and read back: every field and the time of the change.
-    std::vector<RollStore::Change> read;
+    std::vector<RollChange> read;
     bool newer = true;
     auto roll = rollWithSeed (123);
     roll.genre = "ukgarage";
     roll.density = 0.1f;
     juce::MemoryOutputStream out;
-    RollStore::createChangesDocument ({ { false, roll, 1700000000123LL } })->writeTo (out);
-    ASSERT_TRUE (RollStore::parseChanges (out.getData(), out.getDataSize(), read, newer));
+    rollformat::createChangesDocument ({ { false, roll, 1700000000123LL } })->writeTo (out);
+    ASSERT_TRUE (rollformat::parseChanges (out.getData(), out.getDataSize(), read, newer));
     EXPECT_FALSE (newer);
     ASSERT_EQ (read.size(), 1u);
     EXPECT_FALSE (read[0].add);
@@ -1169,18 +1176,18 @@ namespace
 {
     /** A file of changes beside the list, named as a store names them: the number orders it
         among the others (the order they were written). */
-    juce::File writeChangesFileNumbered (int number, const std::vector<RollStore::Change>& changes)
+    juce::File writeChangesFileNumbered (int number, const std::vector<RollChange>& changes)
     {
         const auto f = RollStore::getRollsFile().getSiblingFile ("rolls.xml.changes-" + juce::String (number).paddedLeft ('0', 15) + "-1-1");
         juce::MemoryOutputStream out;
-        RollStore::createChangesDocument (changes)->writeTo (out);
+        rollformat::createChangesDocument (changes)->writeTo (out);
         f.getParentDirectory().createDirectory();
         EXPECT_TRUE (f.replaceWithData (out.getData(), out.getDataSize()));
         return f;
     }
 
-    RollStore::Change addAt (int seed, juce::int64 at)      { return { true, rollWithSeed (seed), at }; }
-    RollStore::Change removeAt (int seed, juce::int64 at)   { return { false, rollWithSeed (seed), at }; }
+    RollChange addAt (int seed, juce::int64 at)      { return { true, rollWithSeed (seed), at }; }
+    RollChange removeAt (int seed, juce::int64 at)   { return { false, rollWithSeed (seed), at }; }
 }
 
 // Changes apply in the order they were made, whichever files hold them and however many there
@@ -1210,7 +1217,7 @@ TEST_F (RollStoreFile, ChangesBesideTheListApplyInTheOrderMade)
 
         RollStore store;
         EXPECT_EQ (seedsOf (store.getSaved()), expected);
-        EXPECT_EQ (seedsOf (RollStore::readFile (file()).rolls), expected);
+        EXPECT_EQ (seedsOf (rollformat::readFile (file()).rolls), expected);
         EXPECT_TRUE (changeFiles().isEmpty());
         EXPECT_FALSE (store.hasPendingChanges());
     }
@@ -1239,7 +1246,7 @@ TEST_F (RollStoreFile, ChangesSpreadOverManyFilesApplyInTheOrderMade)
 
     RollStore store;
     EXPECT_EQ (seedsOf (store.getSaved()), expected);
-    EXPECT_EQ (seedsOf (RollStore::readFile (file()).rolls), expected);
+    EXPECT_EQ (seedsOf (rollformat::readFile (file()).rolls), expected);
     EXPECT_TRUE (changeFiles().isEmpty());
 }
 
@@ -1287,30 +1294,30 @@ TEST_F (RollStoreFile, FilesOfChangesAreReadWithinABound)
     ASSERT_TRUE (huge.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<ZaboRollChanges version=\"2\">\r\n"));
     ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), (off_t) 1 << 30), 0);
 
-    auto first = RollStore::readChangesFile (huge);
-    EXPECT_EQ (first.status, RollStore::ChangesFileStatus::newer);
+    auto first = rollchanges::readFile (huge);
+    EXPECT_EQ (first.status, rollchanges::Status::newer);
     EXPECT_LE (first.bytesRead, 4096u);
-    auto again = RollStore::readChangesFile (huge);
-    EXPECT_EQ (again.status, RollStore::ChangesFileStatus::newer);
+    auto again = rollchanges::readFile (huge);
+    EXPECT_EQ (again.status, rollchanges::Status::newer);
     EXPECT_EQ (again.bytesRead, 0u);
 
     // A start the quick look cannot read (a comment first): the whole small file tells, once.
     const auto commented = folder().getChildFile ("rolls.xml.changes-000000000000002-1-1");
     ASSERT_TRUE (commented.replaceWithText ("<!-- x --><ZaboRollChanges version=\"3\"><Add seed=\"2\"/></ZaboRollChanges>"));
-    EXPECT_EQ (RollStore::readChangesFile (commented).status, RollStore::ChangesFileStatus::newer);
-    EXPECT_EQ (RollStore::readChangesFile (commented).bytesRead, 0u);
+    EXPECT_EQ (rollchanges::readFile (commented).status, rollchanges::Status::newer);
+    EXPECT_EQ (rollchanges::readFile (commented).bytesRead, 0u);
 
     // Over the bound and of this version: not ours, set aside.
     juce::String big ("<ZaboRollChanges version=\"1\">");
-    while (big.length() <= RollStore::maxChangesFileBytes)
+    while (big.length() <= rollformat::maxChangesFileBytes)
         big << juce::String::repeatedString ("<Add seed=\"5\" at=\"5\"/>\r\n", 10000);
     const auto over = folder().getChildFile ("rolls.xml.changes-000000000000003-1-1");
     ASSERT_TRUE (over.replaceWithText (big + "</ZaboRollChanges>"));
-    EXPECT_EQ (RollStore::readChangesFile (over).status, RollStore::ChangesFileStatus::unreadable);
+    EXPECT_EQ (rollchanges::readFile (over).status, rollchanges::Status::unreadable);
 
     // The most a store writes to one file, with the longest values, is read back whole.
-    std::vector<RollStore::Change> longest;
-    for (int i = 0; i < RollStore::maxChangesPerFile; ++i)
+    std::vector<RollChange> longest;
+    for (int i = 0; i < rollformat::maxChangesPerFile; ++i)
     {
         Roll r;
         r.seed = 999000 + i % 1000;
@@ -1329,12 +1336,12 @@ TEST_F (RollStoreFile, FilesOfChangesAreReadWithinABound)
     }
 
     juce::MemoryOutputStream out;
-    RollStore::createChangesDocument (longest)->writeTo (out);
-    EXPECT_LT ((int64_t) out.getDataSize(), RollStore::maxChangesFileBytes * 3 / 4);
+    rollformat::createChangesDocument (longest)->writeTo (out);
+    EXPECT_LT ((int64_t) out.getDataSize(), rollformat::maxChangesFileBytes * 3 / 4);
     const auto full = writeChangesFileNumbered (4, {});
     ASSERT_TRUE (full.replaceWithData (out.getData(), out.getDataSize()));
-    const auto read = RollStore::readChangesFile (full);
-    ASSERT_EQ (read.status, RollStore::ChangesFileStatus::read);
+    const auto read = rollchanges::readFile (full);
+    ASSERT_EQ (read.status, rollchanges::Status::read);
     EXPECT_EQ (read.changes.size(), longest.size());
     full.deleteFile();
 
@@ -1363,7 +1370,7 @@ TEST_F (RollStoreFile, FilesOfChangesAreReadWithinABound)
 TEST (RollStoreChanges, VersionFromTheStartOfAFile)
 {
     juce::MemoryOutputStream ours;
-    RollStore::createChangesDocument ({ addAt (1, 2) })->writeTo (ours);
+    rollformat::createChangesDocument ({ addAt (1, 2) })->writeTo (ours);
 
     struct Case { const char* name; juce::String text; std::optional<juce::int64> version; };
     const Case cases[] {
@@ -1387,11 +1394,11 @@ TEST (RollStoreChanges, VersionFromTheStartOfAFile)
     for (const auto& c : cases)
     {
         const auto utf8 = c.text.toStdString();
-        EXPECT_EQ (RollStore::changesVersionAtStart (utf8.data(), utf8.size()), c.version) << c.name;
+        EXPECT_EQ (rollformat::changesVersionAtStart (utf8.data(), utf8.size()), c.version) << c.name;
     }
 
     const char zeroInside[] = "<ZaboRollChanges\0 version=\"2\">";
-    EXPECT_EQ (RollStore::changesVersionAtStart (zeroInside, sizeof (zeroInside) - 1), std::nullopt);
+    EXPECT_EQ (rollformat::changesVersionAtStart (zeroInside, sizeof (zeroInside) - 1), std::nullopt);
 }
 
 //==============================================================================
@@ -1400,19 +1407,38 @@ namespace
 {
     /** Runs the changes ("+3": save roll 3, "-3": remove it) in another process, each in a
         millisecond of its own, and waits until they are written. */
-    void makeChangesInAnotherProcess (const char* changes)
+    /** Starts another process making the changes; given holdUntil, it makes them, creates the
+        file of that name with ".ready" added, and writes them only once holdUntil exists. */
+    std::unique_ptr<juce::ChildProcess> startChangesInAnotherProcess (const char* changes,
+                                                                     const juce::File& holdUntil = {})
     {
         const auto exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
         setenv ("ZABO_TEST_CHANGES", changes, 1);
         setenv ("ZABO_TEST_CHILD", "1", 1);     // it keeps this HOME
-        juce::ChildProcess child;
-        const bool started = child.start (juce::StringArray { exe.getFullPathName(), "--gtest_filter=RollStoreChild.MakesItsChanges" }, 0);
+
+        if (holdUntil != juce::File())
+            setenv ("ZABO_TEST_HOLD", holdUntil.getFullPathName().toRawUTF8(), 1);
+
+        auto child = std::make_unique<juce::ChildProcess>();
+        const bool started = child->start (juce::StringArray { exe.getFullPathName(), "--gtest_filter=RollStoreChild.MakesItsChanges" },
+                                           juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
         unsetenv ("ZABO_TEST_CHANGES");
         unsetenv ("ZABO_TEST_CHILD");
+        unsetenv ("ZABO_TEST_HOLD");
+        return started ? std::move (child) : nullptr;
+    }
 
-        ASSERT_TRUE (started);
-        ASSERT_TRUE (child.waitForProcessToFinish (60000));
-        EXPECT_EQ (child.getExitCode(), 0u);
+    void finishChanges (juce::ChildProcess* child)
+    {
+        ASSERT_NE (child, nullptr);
+        const auto output = child->readAllProcessOutput();
+        ASSERT_TRUE (child->waitForProcessToFinish (60000));
+        EXPECT_EQ (child->getExitCode(), 0u) << output;
+    }
+
+    void makeChangesInAnotherProcess (const char* changes)
+    {
+        finishChanges (startChangesInAnotherProcess (changes).get());
     }
 }
 
@@ -1421,7 +1447,7 @@ TEST (RollStoreChild, MakesItsChanges)
     const char* changes = std::getenv ("ZABO_TEST_CHANGES");
 
     if (changes == nullptr)
-        GTEST_SKIP() << "started by RollStoreFile.AnOlderChangeNeverUndoesANewerOne";
+        GTEST_SKIP() << "started by the RollStoreFile tests of changes made in another process";
 
     RollStore store;
 
@@ -1430,6 +1456,17 @@ TEST (RollStoreChild, MakesItsChanges)
         juce::Thread::sleep (2);
         const auto roll = rollWithSeed (c.substring (1).getIntValue());
         c.startsWith ("+") ? store.addSaved (roll) : store.removeSaved (roll);
+    }
+
+    // Told to hold its changes: it says they are made, and writes them once the file appears.
+    if (const char* hold = std::getenv ("ZABO_TEST_HOLD"))
+    {
+        const juce::File holdUntil (hold);
+        ASSERT_TRUE (holdUntil.getSiblingFile (holdUntil.getFileName() + ".ready").create());
+        const auto end = juce::Time::getMillisecondCounter() + 60000;
+
+        while (! holdUntil.exists() && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (5);
     }
 
     retryUntilWritten (store);
@@ -1488,6 +1525,148 @@ TEST_F (RollStoreFile, AnOlderChangeNeverUndoesANewerOne)
     }
 }
 
+// Roll 1 saved and shown here; another process removes it; a third saves it while the lock is
+// held, so its save waits; then this store removes it, the last change anyone made. Finding
+// nothing to remove, the removal still reaches the file, so the older save is dropped when it is
+// written at last.
+TEST_F (RollStoreFile, ARemovalMadeLastReachesTheFileThoughItFindsNothing)
+{
+    writeFile (rollsXml ("<Roll seed=\"1\"/><Roll seed=\"2\"/>"));
+    RollStore here;
+    ASSERT_TRUE (here.isSaved (rollWithSeed (1)));
+    makeChangesInAnotherProcess ("-1");
+
+    const auto holdUntil = folder().getSiblingFile ("hold");
+    const auto ready = holdUntil.getSiblingFile ("hold.ready");
+    std::unique_ptr<juce::ChildProcess> saver;
+
+    {
+        // Held here, in another process than the saver's (a forked holder's pipe would be
+        // inherited by the saver, and the holder would never learn it may let go).
+        const zabo::UserFileLock held (file().getSiblingFile ("rolls.xml.lock"), 1000);
+        ASSERT_TRUE (held.isLocked());
+        saver = startChangesInAnotherProcess ("+1", holdUntil);
+        ASSERT_NE (saver, nullptr);
+        const auto end = juce::Time::getMillisecondCounter() + 60000;
+
+        while (! ready.exists() && saver->isRunning() && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (5);
+
+        ASSERT_TRUE (ready.exists());
+    }
+
+    EXPECT_TRUE (here.removeSaved (rollWithSeed (1)));
+    EXPECT_FALSE (here.isSaved (rollWithSeed (1)));
+    ASSERT_TRUE (holdUntil.create());
+    finishChanges (saver.get());
+
+    EXPECT_EQ (seedsOf (rollformat::readFile (file()).rolls), (std::vector<int> { 2 }));
+    EXPECT_FALSE (RollStore().isSaved (rollWithSeed (1)));
+}
+
+//==============================================================================
+// Whatever the clock says, a change the user makes applies: it shows in their own list at once,
+// reaches rolls.xml and stays for the next store.
+namespace
+{
+    /** The stores' wall clock as a test sets it: the real one moved by some hours, or stopped. */
+    struct TestClock
+    {
+        TestClock()     { hoursOff = 0; stoppedAt.reset(); RollStore::wallClock = read; }
+        ~TestClock()    { RollStore::wallClock = juce::Time::currentTimeMillis; }
+
+        static juce::int64 read()
+        {
+            return stoppedAt.value_or (juce::Time::currentTimeMillis() + hoursOff * 3600 * 1000);
+        }
+
+        static inline juce::int64 hoursOff = 0;
+        static inline std::optional<juce::int64> stoppedAt;
+    };
+}
+
+// Rows of changes to roll 3: "+3" saves it, "-3" removes it, "~H" sets the clock H hours off the
+// real one, "=" stops it (the changes after it are made in one millisecond), "|" closes the store
+// and starts a fresh one, "b" turns to a second store started beside it at first (one that has not
+// seen the other's changes), "a" back. The file may start with roll 3's times from a clock far
+// ahead.
+TEST_F (RollStoreFile, EveryChangeTheUserMakesAppliesWhateverTheClockSays)
+{
+    const juce::String in2100 = "4102444800000";
+    struct Case { const char* name; juce::String file; const char* steps; };
+
+    const Case cases[] = {
+        { "an hour behind: a saved roll removed",           {}, "+3 | ~-1 -3" },
+        { "an hour behind: a removed roll saved again",     {}, "+3 -3 | ~-1 +3" },
+        { "a day behind",                                   {}, "+3 -3 | ~-24 +3 -3 +3" },
+        { "a day ahead, then put right",                    {}, "~24 +3 -3 +3 | ~0 -3 | +3" },
+        { "jumping back while it runs",                     {}, "+3 ~-1 -3 ~-2 +3 ~-26 -3" },
+        { "an hour behind another instance's removal",      {}, "+3 -3 b ~-1 +3" },
+        { "an hour behind another instance's save again",
+          "<Roll seed=\"3\"/>",                            "-3 +3 b ~-1 -3" },
+        { "in one millisecond: removed, then saved again",  {}, "= +3 -3 +3" },
+        { "in one millisecond: saved, then removed",        {}, "= +3 -3" },
+        { "the file says the roll changed in 2100",
+          "<Roll seed=\"3\" saved=\"" + in2100 + "\" changed=\"" + in2100 + "\"/>", "-3 +3 | -3" },
+        { "the file says the roll was removed in 2100",
+          "<Removed seed=\"3\" at=\"" + in2100 + "\"/>", "+3 | -3 +3" },
+        { "the file says the roll was removed at 1e18",     "<Removed seed=\"3\" at=\"1e18\"/>", "+3 -3 +3 | -3 | = +3" },
+        { "the file says the roll changed at the bound",
+          "<Roll seed=\"3\" changed=\"999999999999999\"/>", "-3 | +3 -3 +3" },
+    };
+
+    const auto three = rollWithSeed (3);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SetUp();
+        TestClock clock;
+
+        if (c.file.isNotEmpty())
+            writeFile (rollsXml (c.file));
+
+        std::unique_ptr<RollStore> a = std::make_unique<RollStore>(), b = std::make_unique<RollStore>();
+        auto* store = &a;
+        bool last = (*store)->isSaved (three);
+
+        for (const auto& step : juce::StringArray::fromTokens (c.steps, " ", ""))
+        {
+            if (step == "|")
+            {
+                a.reset();
+                b.reset();
+                a = std::make_unique<RollStore>();
+                b = std::make_unique<RollStore>();
+            }
+            else if (step == "a" || step == "b")
+            {
+                store = step == "a" ? &a : &b;
+            }
+            else if (step == "=")
+            {
+                TestClock::stoppedAt = TestClock::read();
+            }
+            else if (step.startsWith ("~"))
+            {
+                TestClock::hoursOff = step.substring (1).getLargeIntValue();
+            }
+            else
+            {
+                SCOPED_TRACE (step);
+                last = step.startsWith ("+");
+                EXPECT_TRUE (last ? (*store)->addSaved (three) : (*store)->removeSaved (three));
+                EXPECT_EQ ((*store)->isSaved (three), last) << "in its own list at once";
+                EXPECT_EQ (rollformat::readFile (file()).indexOf (three) >= 0, last) << "in rolls.xml";
+            }
+        }
+
+        a.reset();
+        b.reset();
+        EXPECT_EQ (RollStore().isSaved (three), last) << "in a fresh store";
+    }
+}
+
 // A crash between the removals of the files of changes a write took in leaves one behind: the
 // earlier-written file went, the later-written one, holding older changes (its store kept them
 // long), stays. Taken in again by the next store, it changes nothing; nor do all of them again.
@@ -1511,7 +1690,7 @@ TEST_F (RollStoreFile, FilesOfChangesTakenInTwiceChangeNothing)
     {
         RollStore store;
         EXPECT_EQ (seedsOf (store.getSaved()), (std::vector<int> { 3, 1 }));
-        EXPECT_EQ (seedsOf (RollStore::readFile (file()).rolls), (std::vector<int> { 3, 1 }));
+        EXPECT_EQ (seedsOf (rollformat::readFile (file()).rolls), (std::vector<int> { 3, 1 }));
         EXPECT_TRUE (changeFiles().isEmpty());
     }
 
@@ -1587,7 +1766,7 @@ TEST_F (RollStoreFile, TheFolderIsSyncedAfterEveryRenameAndRemoval)
     FolderSyncs::failWith = 0;
     EXPECT_TRUE (later.addSaved (rollWithSeed (8)));
     EXPECT_FALSE (later.hasPendingChanges());
-    EXPECT_EQ (seedsOf (RollStore::readFile (file()).rolls), (std::vector<int> { 8, 7, 6, 5 }));
+    EXPECT_EQ (seedsOf (rollformat::readFile (file()).rolls), (std::vector<int> { 8, 7, 6, 5 }));
 }
 
 // Times are read within what JUCE writes back exactly (15 significant digits): a file of changes
@@ -1608,16 +1787,16 @@ TEST (RollStoreChanges, TimesWriteBackAsRead)
     {
         SCOPED_TRACE (c.text);
         const auto text = juce::String ("<ZaboRollChanges version=\"1\"><Add seed=\"9\" at=\"") + c.text + "\"/></ZaboRollChanges>";
-        std::vector<RollStore::Change> changes, again;
+        std::vector<RollChange> changes, again;
         bool newer = false;
 
-        ASSERT_TRUE (RollStore::parseChanges (text.toRawUTF8(), text.getNumBytesAsUTF8(), changes, newer));
+        ASSERT_TRUE (rollformat::parseChanges (text.toRawUTF8(), text.getNumBytesAsUTF8(), changes, newer));
         ASSERT_EQ (changes.size(), 1u);
         EXPECT_EQ (changes[0].at, c.expected);
 
         juce::MemoryOutputStream out;
-        RollStore::createChangesDocument (changes)->writeTo (out);
-        ASSERT_TRUE (RollStore::parseChanges (out.getData(), out.getDataSize(), again, newer));
+        rollformat::createChangesDocument (changes)->writeTo (out);
+        ASSERT_TRUE (rollformat::parseChanges (out.getData(), out.getDataSize(), again, newer));
         ASSERT_EQ (again.size(), 1u);
         EXPECT_EQ (again[0].at, c.expected);
     }

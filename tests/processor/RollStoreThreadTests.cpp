@@ -2,6 +2,7 @@
 // off the editor's thread make them, and the lock on the rolls file between them and other
 // processes (older versions took a classic record lock on the same file).
 
+#include "processor/RollFileFormat.h"
 #include "processor/RollStore.h"
 #include "processor/UserFileLock.h"
 
@@ -65,13 +66,13 @@ namespace
 
         for (int n = 1; n <= count; ++n)
         {
-            std::vector<RollStore::Change> changes { { true, rollWithSeed (1000 + n), n } };
+            std::vector<zabo::RollChange> changes { { true, rollWithSeed (1000 + n), n } };
 
             if (n == count)
                 changes.push_back ({ false, rollWithSeed (7), n });
 
             juce::MemoryOutputStream out;
-            RollStore::createChangesDocument (changes)->writeTo (out);
+            zabo::rollformat::createChangesDocument (changes)->writeTo (out);
             const auto name = "rolls.xml.changes-" + juce::String (n).paddedLeft ('0', 15) + "-1-" + juce::String (n);
             ASSERT_TRUE (rollsFolder().getChildFile (name).replaceWithData (out.getData(), out.getDataSize()));
         }
@@ -172,7 +173,7 @@ TEST_F (RollStoreThreads, TwoStoresStartingAndClosingAtOnceKeepEachOthersRolls)
         RollStore later;
         const auto expected = expectedAfterChanges (files, { 501, 502 });
 
-        if (seedsOf (later.getSaved()) != expected || seedsOf (RollStore::readFile (RollStore::getRollsFile()).rolls) != expected
+        if (seedsOf (later.getSaved()) != expected || seedsOf (zabo::rollformat::readFile (RollStore::getRollsFile()).rolls) != expected
              || ! changeFiles().isEmpty())
             ++lost;
     }

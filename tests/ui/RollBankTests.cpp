@@ -3,6 +3,7 @@
 // row while its click runs), a release outside, hovering the star, and closing.
 
 #include "ui/RollBank.h"
+#include "processor/RollFileFormat.h"
 #include "ui/DrawStar.h"
 #include "ui/KRVLookAndFeel.h"
 #include "UiTestSupport.h"
@@ -140,7 +141,7 @@ TEST_F (RollBankFixture, TheStarRemovesTheRollRewritesTheFileAndRebuildsWhileThe
     EXPECT_EQ (row (1).getRoll(), roll (33));
     EXPECT_EQ (row (1).getIndex(), 1);
 
-    const auto onDisk = RollStore::readFile (RollStore::getRollsFile());
+    const auto onDisk = zabo::rollformat::readFile (RollStore::getRollsFile());
     ASSERT_EQ (onDisk.rolls.size(), 2u);
     EXPECT_EQ (onDisk.rolls[1], roll (33));
 }
