@@ -21,6 +21,7 @@
 #include "processor/ZaboAudioProcessor.h"
 #include "ui/ZaboAudioProcessorEditor.h"
 #include "support/BareProcessor.h"
+#include "support/FontFolders.h"
 #include "support/ReportingEngine.h"
 #include "support/XErrors.h"
 
@@ -241,38 +242,6 @@ namespace
         }
     };
 
-    juce::Array<juce::File> systemFontFiles()
-    {
-        juce::Array<juce::File> files;
-
-        for (const auto* folder : { "/usr/share/fonts", "/usr/local/share/fonts" })
-            for (const auto& entry : juce::RangedDirectoryIterator (juce::File (folder), true, "*", juce::File::findFiles))
-                if (entry.getFile().hasFileExtension ("ttf;otf;pfb;pcf"))
-                    files.add (entry.getFile());
-
-        return files;
-    }
-
-    /** A folder of about `count` font files: hard links of the system's (copies where a link
-        cannot be made), each file many times under new names. */
-    int fillWithFontFiles (const juce::File& folder, const juce::Array<juce::File>& fonts, int count)
-    {
-        folder.createDirectory();
-        int made = 0;
-
-        for (int i = 0; made < count && ! fonts.isEmpty(); ++i)
-        {
-            const auto& source = fonts.getReference (i % fonts.size());
-            const auto target = folder.getChildFile (juce::String::formatted ("%04d-", i) + source.getFileName());
-
-            if (::link (source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0
-                 || source.copyFileTo (target))
-                ++made;
-        }
-
-        return made;
-    }
-
     /** The times this program prints after opening one editor of the given kind in a fresh
         process ("first-open-empty" or "first-open-zabo"); zeros when it failed. */
     OpenTime firstOpenInFreshProcess (const char* mode)
@@ -380,11 +349,11 @@ namespace
         time in a fresh process, alternating kinds; medians. */
     void fontFolderFigures (const juce::File& scratch, int runs, [[maybe_unused]] juce::StringArray programs)
     {
-        const auto fonts = systemFontFiles();
+        const auto fonts = zabo::test::systemFontFiles();
         const auto emptyFolder = scratch.getChildFile ("no-fonts");
         emptyFolder.createDirectory();
         const auto manyFolder = scratch.getChildFile ("many-fonts");
-        const auto many = fillWithFontFiles (manyFolder, fonts, 2000);
+        const auto many = zabo::test::fillWithFontFiles (manyFolder, fonts, 2000);
 
         const FontFolder folders[] {
             { "empty folder", emptyFolder.getFullPathName() },

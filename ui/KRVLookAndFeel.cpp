@@ -54,11 +54,6 @@ void KRVLookAndFeel::applyColours()
     setColour (juce::Label::textColourId, secondary);
 }
 
-juce::Typeface::Ptr KRVLookAndFeel::getTypefaceForFont (const juce::Font& font)
-{
-    return Fonts::typefaceFor (font);
-}
-
 juce::Font KRVLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
 {
     return Fonts::semiBold (juce::jmin ((float) buttonHeight * 0.42f, 18.0f)).withExtraKerningFactor (0.08f);

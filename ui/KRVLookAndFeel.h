@@ -82,10 +82,6 @@ public:
         Does not repaint; the caller does. */
     void applyColours();
 
-    /** The embedded typeface for the font's weight (Fonts::typefaceFor), should this
-        look-and-feel ever be made the default one. */
-    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
-
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
     juce::Font getPopupMenuFont() override;
     juce::Font getLabelFont (juce::Label&) override;

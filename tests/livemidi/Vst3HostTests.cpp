@@ -6,6 +6,7 @@
 #include "generator/BasslineGenerator.h"
 #include "processor/ParameterLayout.h"
 #include "processor/SortAndTrimNotes.h"
+#include "support/FontFolders.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -349,15 +350,7 @@ TEST (Vst3Host, TheEditorReadsNoFontFolder)
                            .getNonexistentChildFile ("zabo_font_folder", "", false);
     ASSERT_TRUE (fonts.createDirectory());
 
-    int linked = 0;
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/usr/share/fonts"), true, "*.ttf", juce::File::findFiles))
-    {
-        const auto target = fonts.getChildFile (entry.getFile().getFileName());
-
-        if (linked < 8 && (::link (entry.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0
-                            || entry.getFile().copyFileTo (target)))
-            ++linked;
-    }
+    const int linked = zabo::test::fillWithFontFiles (fonts, zabo::test::systemFontFiles(), 8);
 
     // Read whenever JUCE lists the fonts, which it does once per process (per module).
     setenv ("JUCE_FONT_PATH", fonts.getFullPathName().toRawUTF8(), 1);

@@ -1405,8 +1405,6 @@ TEST (RollStoreChanges, VersionFromTheStartOfAFile)
 // A change never undoes a newer change to the same roll, whichever instance writes it and when.
 namespace
 {
-    /** Runs the changes ("+3": save roll 3, "-3": remove it) in another process, each in a
-        millisecond of its own, and waits until they are written. */
     /** Starts another process making the changes; given holdUntil, it makes them, creates the
         file of that name with ".ready" added, and writes them only once holdUntil exists. */
     std::unique_ptr<juce::ChildProcess> startChangesInAnotherProcess (const char* changes,
@@ -1436,6 +1434,8 @@ namespace
         EXPECT_EQ (child->getExitCode(), 0u) << output;
     }
 
+    /** Runs the changes ("+3": save roll 3, "-3": remove it) in another process, each in a
+        millisecond of its own, and waits until they are written. */
     void makeChangesInAnotherProcess (const char* changes)
     {
         finishChanges (startChangesInAnotherProcess (changes).get());
