@@ -254,19 +254,31 @@ void ZaboAudioProcessorEditor::applyRoll (const Roll& roll)
 }
 
 //==============================================================================
-bool ZaboAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)
+bool anyDroppableMidiFile (const juce::StringArray& paths)
 {
-    for (const auto& path : files)
+    for (const auto& path : paths)
         if (isDroppableMidiFile (path))
             return true;
 
     return false;
 }
 
-void ZaboAudioProcessorEditor::fileDragEnter (const juce::StringArray&, int, int)
+// The editor takes every drag over the window, also one whose files it refuses. JUCE's window
+// forgets the component under a drag only when a drop reaches a target and asks again only when
+// the pointer meets another component: a refused drop with no target would leave the next drag
+// over the same place (the piano roll, say) without one, and that MIDI file would be lost. A drag
+// that the editor takes is always finished, and filesDropped refuses what it cannot use.
+bool ZaboAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray&)
+{
+    return true;
+}
+
+void ZaboAudioProcessorEditor::fileDragEnter (const juce::StringArray& files, int, int)
 {
     dropWake.start (getPeer());
-    dropHighlight = true;
+
+    // Only a file that can be dropped lights the window up.
+    dropHighlight = anyDroppableMidiFile (files);
     content.repaint();
 }
 
@@ -293,9 +305,10 @@ void ZaboAudioProcessorEditor::filesDropped (const juce::StringArray& files, int
     }
 }
 
-bool ZaboAudioProcessorEditor::isInterestedInTextDrag (const juce::String& text)
+bool ZaboAudioProcessorEditor::isInterestedInTextDrag (const juce::String&)
 {
-    return isInterestedInFileDrag (localPathsInText (text));
+    // Every text too, for the reason above: text that names no MIDI file is refused on the drop.
+    return true;
 }
 
 void ZaboAudioProcessorEditor::textDragEnter (const juce::String& text, int x, int y)

@@ -38,6 +38,9 @@ namespace zabo
 /** True for a path ending in ".mid" or ".midi" (any case) that is not one of our own dragged files. */
 bool isDroppableMidiFile (const juce::String& path);
 
+/** True when any of the paths is a droppable MIDI file (isDroppableMidiFile). */
+bool anyDroppableMidiFile (const juce::StringArray& paths);
+
 /** Shows what the roll store has to tell the user (a failed write, a file set aside), once each. */
 void tellRollStoreMessages (juce::Component& owner, RollStore& store);
 
@@ -90,14 +93,16 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
 
-    // juce::FileDragAndDropTarget
+    // juce::FileDragAndDropTarget: the editor takes every drag over the window, so that each one
+    // ends in fileDragExit or filesDropped (see EditorRefresh.cpp); only a drag holding a MIDI
+    // file it can use lights the window up, and a drop of anything else changes nothing.
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
     void fileDragExit (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     // juce::TextDragAndDropTarget: a drop that names files only as text (file:// URIs or paths,
-    // one per line) is taken like a drop of those files; any other text is refused.
+    // one per line) is taken like a drop of those files; any other text changes nothing.
     bool isInterestedInTextDrag (const juce::String& text) override;
     void textDragEnter (const juce::String& text, int x, int y) override;
     void textDragExit (const juce::String& text) override;

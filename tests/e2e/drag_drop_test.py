@@ -16,6 +16,9 @@ events sent through XTEST (xdotool), as a producer's hand would make them:
    (ZABO then receives the file's URI as text), and from the Qt window (a URL). After each, ZABO's
    window is closed the way a window manager closes it, the standalone wrapper saves its state,
    and the dropped file's name must be the source that the saved state holds.
+4. A file ZABO does not take (notes.txt, from a second GTK window that offers it as
+   text/uri-list) dropped on the piano roll, and then a MIDI file from the first GTK window dropped
+   on the piano roll: the MIDI file must be the saved source, as when it is dropped alone.
 
 A pointer path that does not land is tried again (up to three times) before the test fails, and
 every failure says which step failed and shows the logs. Each process started here is ended on the
@@ -39,6 +42,7 @@ PANEL = (760, 672)              # the editor's panel at 100 %
 ROLL_POINT = (380, 190)         # inside the piano roll (20, 124, 720, 142 or 176) of the panel
 DRAG_AREA_POINT = (653, 343)    # the centre of "DRAG MIDI OUT" (566, 316, 174, 54) of the panel
 TOOL_WINDOW_X = 1500
+NOTES_WINDOW_X = 1100           # between ZABO's window and the others
 ATTEMPTS = 3
 
 
@@ -186,7 +190,7 @@ class Session:
             raise Failure("ZABO showed no window within 20 s\n" + self.output_of("zabo.out"))
 
         x, y, w, h = wait_for(lambda: self.geometry(window), 5) or (0, 0, 0, 0)
-        if x + w > TOOL_WINDOW_X - 20:
+        if x + w > NOTES_WINDOW_X - 20:
             # Room for the test's windows on its right.
             self.xdotool("windowmove", window, 20, 20)
             if not wait_for(lambda: (self.geometry(window) or (0,))[0] == 20, 5):
@@ -223,15 +227,16 @@ class Session:
         raise Failure("the saved state could not be read: " + out.strip())
 
     # -- the test windows --------------------------------------------------------------------
-    def start_tool_window(self, toolkit, source_file, y, extra=()):
-        log = os.path.join(self.scratch, toolkit + ".log")
+    def start_tool_window(self, toolkit, source_file, y, extra=(), x=TOOL_WINDOW_X, name=None):
+        name = name or toolkit
+        log = os.path.join(self.scratch, name + ".log")
         script = os.path.join(HERE, "drag_window_{}.py".format(toolkit))
-        self.start(toolkit, [sys.executable, script, "--log", log, "--source", source_file,
-                             "--x", str(TOOL_WINDOW_X), "--y", str(y)] + list(extra))
+        self.start(name, [sys.executable, script, "--log", log, "--source", source_file,
+                          "--x", str(x), "--y", str(y)] + list(extra))
         ready = wait_for(lambda: next((e for e in read_log(log) if e["event"] == "ready"), None), 20)
         if not ready:
-            raise Failure("the {} window did not open\n{}".format(toolkit, self.output_of(toolkit + ".out")))
-        return ToolWindow(toolkit, log, ready)
+            raise Failure("the {} window did not open\n{}".format(name, self.output_of(name + ".out")))
+        return ToolWindow(toolkit, name, log, ready)
 
     # -- the pointer -------------------------------------------------------------------------
     def pointer_drag(self, start, end):
@@ -276,8 +281,9 @@ def read_log(path):
 
 
 class ToolWindow:
-    def __init__(self, toolkit, log, ready):
+    def __init__(self, toolkit, name, log, ready):
         self.toolkit = toolkit
+        self.name = name
         self.log = log
         self.drop_point = centre(ready["drop"])
         self.drag_point = centre(ready["drag"])
@@ -332,7 +338,7 @@ def drag_out(session, name, source_point, window, drag_folder):
         time.sleep(1.0)
     else:
         raise Failure("{}: the {} window received nothing after {} pointer paths\n{}{}".format(
-            name, window.toolkit, ATTEMPTS, session.output_of(window.toolkit + ".log"), session.output_of("zabo.out")))
+            name, window.toolkit, ATTEMPTS, session.output_of(window.name + ".log"), session.output_of("zabo.out")))
 
     drop = drops[-1]
     files = drop.get("files", [])
@@ -354,12 +360,31 @@ def drag_out(session, name, source_point, window, drag_folder):
     return path
 
 
-def drag_in(session, name, window, expected_source):
+def drop_refused(session, name, window):
+    """A drag from a test window onto ZABO's piano roll of a file ZABO does not take. True once
+    ZABO asked for what was dragged and the drag ended."""
+    before = window.count()
+    session.pointer_drag(window.drag_point, session.panel_point(ROLL_POINT))
+    ended = wait_for(lambda: window.events(before, "drag-end"), 10)
+    asked = window.events(before, "drag-get")
+    if ended and asked:
+        time.sleep(1.0)     # a drop is delivered through ZABO's message loop
+        return True
+    print("  {}: the refused drag {} ZABO".format(name, "did not end over" if asked else "did not reach"))
+    return False
+
+
+def drag_in(session, name, window, expected_source, refused=None):
     """A drag from a test window into ZABO's piano roll, then ZABO quits and its saved state must
-    hold the dropped file. Returns with ZABO closed."""
+    hold the dropped file. Given a refused window, a drag of its file onto the roll comes first.
+    Returns with ZABO closed."""
     for attempt in range(1, ATTEMPTS + 1):
         if "zabo" not in session.processes:
             session.start_zabo()
+        if refused is not None and not drop_refused(session, name, refused):
+            session.close_zabo()
+            time.sleep(1.0)
+            continue
         before = window.count()
         session.pointer_drag(window.drag_point, session.panel_point(ROLL_POINT))
         ended = wait_for(lambda: window.events(before, "drag-end"), 10)
@@ -374,8 +399,9 @@ def drag_in(session, name, window, expected_source):
         print("  {}: attempt {} of {}: drag {}, saved source {!r}".format(
             name, attempt, ATTEMPTS, "ended" if ended else "did not end", source))
         time.sleep(1.0)
-    raise Failure("{}: ZABO's saved state does not hold {!r} after {} pointer paths\n{}".format(
-        name, expected_source, ATTEMPTS, session.output_of(window.toolkit + ".log")))
+    raise Failure("{}: ZABO's saved state does not hold {!r} after {} pointer paths\n{}{}".format(
+        name, expected_source, ATTEMPTS, session.output_of(window.name + ".log"),
+        session.output_of(refused.name + ".log") if refused is not None else ""))
 
 
 def main():
@@ -421,12 +447,23 @@ def main():
         drag_in(session, "GTK (text/plain first) -> ZABO", gtk, "gtk bass line")
         drag_in(session, "Qt -> ZABO", qt, "qt bass+line #2")
 
+        # A file ZABO does not take, dropped where the MIDI file goes next (the saved source is the
+        # Qt window's file until the GTK window's file loads). The second GTK window
+        # stands between ZABO and the first, at the same height, so that both drags reach ZABO
+        # over the piano roll.
+        notes_file = os.path.join(sources, "notes.txt")
+        with open(notes_file, "w") as f:
+            f.write("not a bass line\n")
+        notes = session.start_tool_window("gtk", notes_file, 20, ["--source-types", "text/uri-list"],
+                                          x=NOTES_WINDOW_X, name="gtk-notes")
+        drag_in(session, "GTK notes.txt, then GTK -> ZABO", gtk, "gtk bass line", refused=notes)
+
         # The dragged files are where they were, whole, after everything else.
         for path in received:
             check_midi(session, path, "at the end of the test")
 
         ok = True
-        print("PASS: drag and drop with GTK 3 and Qt 5, both ways ({:.0f} s)".format(time.monotonic() - started))
+        print("PASS: drag and drop with GTK 3 and Qt 5, both ways, also after a refused drop ({:.0f} s)".format(time.monotonic() - started))
         return 0
     except Failure as failure:
         print("FAIL: {}".format(failure))

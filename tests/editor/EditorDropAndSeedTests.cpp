@@ -1,10 +1,12 @@
 // Dropping MIDI files on the editor (a small file written here, an empty one that opens the
-// message box, names that are refused, our own dragged files), the vary row of a dropped file,
+// message box, names that are refused, our own dragged files, a drop after a refused one through
+// the window's peer), the vary row of a dropped file,
 // typing a seed into the seed card, and the file a drag out of the window carries.
 
 #include "EditorTestSupport.h"
 
 #include "ui/DragFolder.h"
+#include "ui/MidiDragGesture.h"
 #include "ui/MidiFileWriter.h"
 
 namespace zabo::test
@@ -65,8 +67,13 @@ EDITOR_TEST (EditorDrop, ADroppedFileBecomesTheSourceAndTheForgetButtonEndsIt)
     auto& ui = h.parts();
 
     const juce::StringArray files { scratch.folder.getChildFile ("notes.txt").getFullPathName(), midi.getFullPathName() };
-    EXPECT_TRUE (e.isInterestedInFileDrag (files));
-    EXPECT_FALSE (e.isInterestedInFileDrag ({ "/tmp/a.wav", "/tmp/b.mid.txt" }));
+    EXPECT_TRUE (anyDroppableMidiFile (files));
+    EXPECT_FALSE (anyDroppableMidiFile ({ "/tmp/a.wav", "/tmp/b.mid.txt" }));
+
+    // Files it cannot take show no overlay.
+    e.fileDragEnter ({ "/tmp/a.wav", "/tmp/b.mid.txt" }, 10, 10);
+    EXPECT_FALSE (e.inspect().dropHighlight);
+    e.fileDragExit ({ "/tmp/a.wav", "/tmp/b.mid.txt" });
 
     e.fileDragEnter (files, 10, 10);
     EXPECT_TRUE (e.inspect().dropHighlight);
@@ -188,11 +195,75 @@ EDITOR_TEST (EditorDrop, AFileWithoutNotesOpensTheMessageBoxAndChangesNothing)
     // One of our own dragged files is refused without a word.
     const auto own = h.ed().makeDragFile();
     ASSERT_TRUE (own.existsAsFile());
-    EXPECT_FALSE (h.ed().isInterestedInFileDrag ({ own.getFullPathName() }));
+    h.ed().fileDragEnter ({ own.getFullPathName() }, 0, 0);
+    EXPECT_FALSE (h.ed().inspect().dropHighlight);
     h.ed().filesDropped ({ own.getFullPathName() }, 0, 0);
     pumpMessages (100);
     EXPECT_FALSE (p.hasMidiSource());
     EXPECT_EQ (findAlertWindow(), nullptr);
+}
+
+// Drags as the windowing system hands them to the window (its peer): moves over the piano roll,
+// then the drop where the last move was. A drop the editor refuses must leave the window ready
+// for the next drag over the same place, whatever was dragged (files, text, our own line).
+EDITOR_TEST (EditorDrop, AMidiFileDroppedAfterARefusedDropLoads)
+{
+    ScratchFolder scratch;
+    const auto midi = scratch.folder.getChildFile ("After Refusal.mid");
+    ASSERT_TRUE (writeSmallMidiFile (midi));
+    const auto notes = scratch.folder.getChildFile ("notes.txt");
+    ASSERT_TRUE (notes.replaceWithText ("not a line"));
+
+    EditorHarness h;
+    auto& p = h.processor;
+    auto& roll = h.parts().pianoRoll;
+    auto& peer = peerOf (roll);
+    const auto own = h.ed().makeDragFile();
+    ASSERT_TRUE (own.existsAsFile());
+
+    const auto at = toPeer (roll, roll.getLocalBounds().toFloat().getCentre()).roundToInt();
+    auto files = [at] (const juce::StringArray& paths) { return juce::ComponentPeer::DragInfo { paths, {}, at }; };
+    auto text = [at] (const juce::String& t) { return juce::ComponentPeer::DragInfo { {}, t, at }; };
+
+    const struct { const char* what; juce::ComponentPeer::DragInfo refused, taken; } cases[] = {
+        { "a text file, then a MIDI file", files ({ notes.getFullPathName() }), files ({ midi.getFullPathName() }) },
+        { "our own line, then a MIDI file", files ({ own.getFullPathName() }), files ({ midi.getFullPathName() }) },
+        { "words, then a MIDI file named as text", text ("some words"), text (makeFileUri (midi)) },
+        { "a text file named as text, then a MIDI file", text (makeFileUri (notes)), files ({ midi.getFullPathName() }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        peer.handleDragExit (c.refused);    // each case starts as a drag newly in the window
+        p.clearMidiSource();
+        const auto before = p.getCurrentPattern();
+
+        // Refused: no overlay, and the drop changes nothing and says nothing.
+        peer.handleDragMove (c.refused);
+        peer.handleDragMove (c.refused);
+        EXPECT_FALSE (h.ed().inspect().dropHighlight);
+        peer.handleDragDrop (c.refused);
+        pumpMessages (100);
+        EXPECT_FALSE (h.ed().inspect().dropHighlight);
+        EXPECT_FALSE (p.hasMidiSource());
+        EXPECT_EQ (p.getCurrentPattern(), before);
+        EXPECT_EQ (findAlertWindow(), nullptr);
+
+        // The next drag, over the same place: the overlay shows and the file loads.
+        peer.handleDragMove (c.taken);
+        EXPECT_TRUE (h.ed().inspect().dropHighlight);
+        EXPECT_TRUE (peer.handleDragDrop (c.taken));
+        EXPECT_TRUE (pumpUntil ([&] { return p.hasMidiSource(); }, 3000));
+        EXPECT_EQ (p.getStyleModel().sourceName, "After Refusal");
+        EXPECT_FALSE (h.ed().inspect().dropHighlight);
+    }
+
+    // A drag that leaves the window without a drop takes the overlay with it.
+    peer.handleDragMove (files ({ midi.getFullPathName() }));
+    EXPECT_TRUE (h.ed().inspect().dropHighlight);
+    peer.handleDragExit (files ({ midi.getFullPathName() }));
+    EXPECT_FALSE (h.ed().inspect().dropHighlight);
 }
 
 EDITOR_TEST (EditorSeed, TypingASeedIntoTheCard)

@@ -81,7 +81,8 @@ EDITOR_TEST (EditorTextDrop, AMidiFileNamedAsTextLoadsLikeAFileDropAndOtherTextI
     const auto own = e.makeDragFile();
     ASSERT_TRUE (own.existsAsFile());
 
-    const struct { juce::String text; bool interested; } refusals[] = {
+    // Only text naming a MIDI file it can take shows the overlay.
+    const struct { juce::String text; bool highlighted; } refusals[] = {
         { "some words from a page", false },
         { "http://example.org/bass.mid", false },
         { "file://" + notes.getFullPathName(), false },
@@ -91,7 +92,12 @@ EDITOR_TEST (EditorTextDrop, AMidiFileNamedAsTextLoadsLikeAFileDropAndOtherTextI
     };
 
     for (const auto& c : refusals)
-        EXPECT_EQ (e.isInterestedInTextDrag (c.text), c.interested) << c.text;
+    {
+        e.textDragEnter (c.text, 10, 10);
+        EXPECT_EQ (e.inspect().dropHighlight, c.highlighted) << c.text;
+        e.textDragExit (c.text);
+        EXPECT_FALSE (e.inspect().dropHighlight);
+    }
 
     // Text that names nothing droppable changes nothing when it is dropped anyway.
     const auto before = p.getCurrentPattern();
