@@ -90,9 +90,10 @@ bool writeBeside (const juce::File& rollsFile, const std::vector<RollChange>& ch
         juce::MemoryOutputStream out;
         rollformat::createChangesDocument (part)->writeTo (out);
 
-        // The file must reach its place: one whose temporary file went before the rename (a
-        // release before this one cleaning up by a clock ahead) is written again, under a name of
-        // its own again. A write that fails otherwise (a full disk) fails again, so it stops.
+        // The file must reach its place: one whose temporary file went before the rename (taken
+        // by a clean-up that could not tell it was being written: a release before this one, or
+        // one where no lock could be taken) is written again, under a new name. A write that
+        // fails otherwise (a full disk) fails again, so it stops after a few.
         for (int attempt = 1;; ++attempt)
         {
             const auto name = juce::String (prefix)

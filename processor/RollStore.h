@@ -15,11 +15,11 @@
 // waits in this list and is tried again from the editor's timer. A store that closes while its
 // changes still wait writes them beside the list, in a file of changes of its own
 // ("rolls.xml.changes-..."), without the lock, and again when it did not reach its place (no
-// clean-up takes a temporary file while it is written); every store reads those files when it starts (its
-// list shows them at once) and the next one to hold the lock takes them into rolls.xml, all of
-// them at once and in the order the changes were made, whichever files hold them. The list
-// remembers when each roll last changed and when removed rolls went (RollList), so a change that
-// arrives after a newer one to the same roll is dropped.
+// clean-up takes a temporary file while it is written); every store reads those files when it
+// starts (its list shows them at once) and the next one to hold the lock takes them into
+// rolls.xml, all of them at once and in the order the changes were made, whichever files hold
+// them. The list remembers when each roll last changed and when removed rolls went (RollList), so
+// a change that arrives after a newer one to the same roll is dropped.
 //
 // A change is stamped with the wall clock, but never earlier than one millisecond after the latest
 // change to its roll that this store has seen (stampFor), and when it is written at once, after
