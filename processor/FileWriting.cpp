@@ -20,6 +20,13 @@ static int openWithSystemCall (const char* path, int flags, mode_t mode)
 
 int (*openForWriting) (const char*, int, mode_t) = openWithSystemCall;
 
+static int renameWithSystemCall (const char* from, const char* to)
+{
+    return ::rename (from, to);
+}
+
+int (*renameIntoPlace) (const char*, const char*) = renameWithSystemCall;
+
 bool isDiskFullError (int error) noexcept
 {
     return error == ENOSPC || error == EDQUOT;
@@ -119,6 +126,17 @@ bool isDiskFullText (const juce::String& error)
     return error.equalsIgnoreCase (fileErrorText (ENOSPC)) || error.equalsIgnoreCase (fileErrorText (EDQUOT));
 }
 
+/** Takes an open file description lock on the whole file without waiting (a write lock needs a
+    file open for writing, a read lock one open for reading): false when another description
+    holds a lock in the way, or the kernel or the file system keeps no such locks. */
+static bool lockWholeFile (int fd, short type)
+{
+    struct flock request {};
+    request.l_type = type;
+    request.l_whence = SEEK_SET;
+    return ::fcntl (fd, F_OFD_SETLK, &request) == 0;
+}
+
 bool writeFileChecked (const juce::File& target, const juce::File& tempFile,
                        const void* data, size_t numBytes, juce::String& error)
 {
@@ -130,6 +148,19 @@ bool writeFileChecked (const juce::File& target, const juce::File& tempFile,
         error = fileErrorText (errno);
         return false;
     }
+
+    // The temporary file is held from now until it is renamed, so that a clean-up never takes it
+    // while it is written (see removeUnlessBeingWritten). The lock lives on a second descriptor of
+    // the same open file, which outlasts the checked close below. Where no such lock can be
+    // taken, the write goes on: a file that goes before its rename fails it, which is told.
+    struct Held
+    {
+        int fd = -1;
+        ~Held()     { if (fd >= 0) ::close (fd); }
+    } held;
+
+    if (lockWholeFile (fd, F_WRLCK))
+        held.fd = ::fcntl (fd, F_DUPFD_CLOEXEC, 0);
 
     struct stat info {};
     bool ok = closeAfterWriting (fd, writeAll (fd, data, numBytes, error), error);
@@ -148,7 +179,7 @@ bool writeFileChecked (const juce::File& target, const juce::File& tempFile,
         if (target.isDirectory() && ! target.isSymbolicLink())
             ::rmdir (targetPath.toRawUTF8());
 
-        if (::rename (tempPath.toRawUTF8(), targetPath.toRawUTF8()) != 0)
+        if (renameIntoPlace (tempPath.toRawUTF8(), targetPath.toRawUTF8()) != 0)
         {
             error = fileErrorText (errno);
             ::unlink (tempPath.toRawUTF8());
@@ -161,6 +192,28 @@ bool writeFileChecked (const juce::File& target, const juce::File& tempFile,
 
     ::unlink (tempPath.toRawUTF8());
     return false;
+}
+
+bool removeUnlessBeingWritten (const juce::File& tempFile)
+{
+    // Opened without following a link, and without blocking (a FIFO in its place never stalls).
+    const auto path = tempFile.getFullPathName();
+    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+
+    if (fd < 0)
+        return false;
+
+    // The read lock is refused while a writer holds its write lock; taken, it keeps any writer
+    // from starting on this file until it has gone. The name must still be this file's.
+    struct stat opened {}, named {};
+    bool removed = false;
+
+    if (lockWholeFile (fd, F_RDLCK) && ::fstat (fd, &opened) == 0 && ::lstat (path.toRawUTF8(), &named) == 0
+        && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
+        removed = ::unlink (path.toRawUTF8()) == 0;
+
+    ::close (fd);
+    return removed;
 }
 
 bool copyFileChecked (const juce::File& source, const juce::File& destination, juce::String& error)

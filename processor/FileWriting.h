@@ -20,6 +20,10 @@ namespace zabo
     a disk that refuses new files. Used for every file the saved rolls write. */
 extern int (*openForWriting) (const char* path, int flags, mode_t mode);
 
+/** Moves a written temporary file over its target: ::rename, unless a test has put a stand-in
+    here to act out a slow rename, or a temporary file that goes before it. */
+extern int (*renameIntoPlace) (const char* from, const char* to);
+
 /** Whether an error number means that the disk (or the user's quota) has no room left, for
     blocks or for new files. */
 bool isDiskFullError (int error) noexcept;
@@ -54,9 +58,16 @@ bool isDiskFullText (const juce::String& error);
     synced after it, so a full disk, a size limit or a power cut never leaves a cut file, or the
     old one, in place of what was written. On failure the temporary file is removed, the target
     is untouched (or, when only the folder's sync failed, written but perhaps not lasting) and
-    error says why. */
+    error says why. From its creation to its rename, the temporary file is held with an open file
+    description lock, so that removeUnlessBeingWritten leaves it alone. */
 bool writeFileChecked (const juce::File& target, const juce::File& tempFile,
                        const void* data, size_t numBytes, juce::String& error);
+
+/** Removes a temporary file that writeFileChecked left behind (its write was killed midway),
+    unless a write holds it now: only when its lock can be taken, which no clock decides, also
+    where another computer writes the same network folder. A file no such lock can be taken on
+    (a file system or a kernel without open file description locks) stays. True when removed. */
+bool removeUnlessBeingWritten (const juce::File& tempFile);
 
 /** Copies a regular file to a new file (which must not exist), with every write checked;
     on failure the copy is removed. */

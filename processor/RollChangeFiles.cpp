@@ -31,6 +31,9 @@ namespace
     // start tag.
     constexpr size_t changesHeadBytes = 4096;
 
+    // How often a file of changes that did not reach its place is written before giving up.
+    constexpr int maxWriteAttempts = 4;
+
     bool isChangesFileName (const juce::String& name)
     {
         const auto prefixLength = (int) std::strlen (prefix);
@@ -77,25 +80,42 @@ bool writeBeside (const juce::File& rollsFile, const std::vector<RollChange>& ch
     static std::atomic<int> written { 0 };
     const auto folder = rollsFile.getParentDirectory();
     makeFolder (folder);
+    bool allWritten = true;
 
     for (size_t first = 0; first < changes.size(); first += (size_t) rollformat::maxChangesPerFile)
     {
         const auto end = std::min (changes.size(), first + (size_t) rollformat::maxChangesPerFile);
         const std::vector<RollChange> part (changes.begin() + (std::ptrdiff_t) first, changes.begin() + (std::ptrdiff_t) end);
 
-        const auto name = juce::String (prefix)
-                        + juce::String (juce::jmax ((juce::int64) 0, juce::Time::currentTimeMillis())).paddedLeft ('0', 15)
-                        + "-" + juce::String ((int) ::getpid()) + "-" + juce::String (++written).paddedLeft ('0', 10);
-        const auto target = folder.getChildFile (name);
-
         juce::MemoryOutputStream out;
         rollformat::createChangesDocument (part)->writeTo (out);
 
-        if (! writeFileChecked (target, target.getSiblingFile (name + ".tmp"), out.getData(), out.getDataSize(), error))
-            return false;
+        // The file must reach its place: one whose temporary file went before the rename (taken
+        // by a clean-up that could not tell it was being written: a release before this one, or
+        // one where no lock could be taken) is written again, under a new name. A write that
+        // fails otherwise (a full disk) fails again, so it stops after a few.
+        for (int attempt = 1;; ++attempt)
+        {
+            const auto name = juce::String (prefix)
+                            + juce::String (juce::jmax ((juce::int64) 0, juce::Time::currentTimeMillis())).paddedLeft ('0', 15)
+                            + "-" + juce::String ((int) ::getpid()) + "-" + juce::String (++written).paddedLeft ('0', 10);
+            const auto target = folder.getChildFile (name);
+
+            if (writeFileChecked (target, target.getSiblingFile (name + ".tmp"), out.getData(), out.getDataSize(), error))
+                break;
+
+            if (target.existsAsFile())
+            {
+                allWritten = false;     // in place, but the folder could not be synced
+                break;
+            }
+
+            if (attempt == maxWriteAttempts)
+                return false;
+        }
     }
 
-    return true;
+    return allWritten;
 }
 
 Contents readFile (const juce::File& file)

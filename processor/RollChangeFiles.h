@@ -18,7 +18,8 @@ namespace zabo::rollchanges
 constexpr const char* prefix = "rolls.xml.changes-";
 
 /** Writes the changes to a new file of changes beside the rolls file, through a temporary file
-    and a rename (no lock needed: no two stores ever write the same name). */
+    and a rename (no lock needed: no two stores ever write the same name); one that did not reach
+    its place (its temporary file taken before the rename) is written again. */
 bool writeBeside (const juce::File& rollsFile, const std::vector<RollChange>& changes, juce::String& error);
 
 /** The files of changes waiting beside the rolls file, in name order (the order written). */

@@ -6,6 +6,7 @@
 #include "generator/Vocabulary.h"
 
 #include <cstring>
+#include <limits>
 
 // rolls.xml and the files of changes beside it, as XML: written with JUCE's XML writer, read only
 // after the bytes have been checked (valid UTF-8, no nesting or entity the reader cannot take).
@@ -83,16 +84,18 @@ namespace
         return clampToFloat (readFiniteDouble (e.getStringAttribute (name), (double) fallback), 0.0f, 1.0f, fallback);
     }
 
-    /** A time in milliseconds since 1970, written as a decimal number, kept within
-        RollList::latestTime (see there), so that what is read writes back the same. */
+    /** A time in milliseconds since 1970, written as a decimal number; fallback where there is
+        none, and where it is one no clock shows (see RollList::latestClockTime) or no number at
+        all (nan, inf): such a time is unknown. What is read writes back the same. */
     juce::int64 readTime (const juce::XmlElement& e, const char* name, juce::int64 fallback)
     {
-        constexpr auto bound = RollList::latestTime;
+        constexpr auto latest = (double) RollList::latestClockTime;
 
         if (! hasAttribute (e, name))
             return fallback;
 
-        return juce::jlimit<juce::int64> (-bound, bound, truncateToInt64 (readFiniteDouble (e.getStringAttribute (name), 0.0), 0));
+        const auto time = readFiniteDouble (e.getStringAttribute (name), std::numeric_limits<double>::quiet_NaN());
+        return time >= -latest && time <= latest ? (juce::int64) time : fallback;
     }
 }
 

@@ -55,8 +55,15 @@ struct RollList
     /** Times are kept within -latestTime..latestTime milliseconds (some 31,000 years either way):
         the files write a time with 15 significant digits, exact below 10^15. A change made when
         its roll's latest change is already at the bound is stamped at the bound, and there the
-        change applied later wins, so no time a file holds leaves a roll that can never change. */
+        change applied later wins, so that no roll is left that can never change. Only a clock
+        beyond any real one gets there: a file never gives a time beyond latestClockTime. */
     static constexpr juce::int64 latestTime = 999'999'999'999'999;
+
+    /** The last millisecond of the year 9999, beyond any time a real clock shows. A time a file
+        holds beyond it either way (a broken or hostile file) counts as unknown, as a missing one
+        does, rather than as the latest time: otherwise every later change to its roll would be
+        stamped at the bound, where changes tie and their order would be the writers' clocks'. */
+    static constexpr juce::int64 latestClockTime = 253'402'300'799'999;
 
     std::vector<Roll> rolls;                // newest first, at most maxSaved
     std::vector<juce::int64> changedAt;     // for each roll, when its latest change was made

@@ -30,13 +30,25 @@ namespace
     constexpr juce::uint32 busyTellMs = 5000;
     constexpr juce::uint32 failedRetryMs = 10000;
 
-    // Temporary files written without the lock (another process may be writing one right now)
-    // are only removed once they are this old.
+    // Temporary files written without the lock (another process may be writing one right now) are
+    // removed only when no write holds them (see removeUnlessBeingWritten), and not before they
+    // are this old either: a release before this one writes them without holding them. No clock
+    // decides alone: a file that merely looks old (a clock ahead, a network home's server stamping
+    // times from a clock behind) stays while it is written.
     constexpr juce::int64 staleTemporaryMs = 10 * 60 * 1000;
+
+    /** Whether a leftover's name is one written without the lock: per process, or a file of
+        changes. */
+    bool writtenWithoutTheLock (const juce::String& name, const juce::File& target)
+    {
+        return name.startsWith (target.getFileName() + ".tmp-")
+            || (name.startsWith (rollchanges::prefix) && name.endsWith (".tmp"));
+    }
 
     /** Temporary files that writes killed midway left behind: the one written under the lock
         ("rolls.xml.tmp"), the names of earlier versions ("rolls_temp*.xml"), and, once they are
-        old, the ones written without the lock (per process, and files of changes). */
+        old, the ones written without the lock (per process, and files of changes), which may
+        still be written now (removeLeftovers looks). */
     juce::Array<juce::File> findLeftovers (const juce::File& rollsFile, const juce::File& target)
     {
         juce::Array<juce::File> found;
@@ -58,8 +70,7 @@ namespace
                 const auto n = f.getFileName();
                 const bool leftover = n.matchesWildcard ("rolls_temp*.xml", false)
                                    || n == name + ".tmp" || n == rollsFile.getFileName() + ".tmp"
-                                   || ((n.startsWith (name + ".tmp-") || (n.startsWith (rollchanges::prefix) && n.endsWith (".tmp")))
-                                        && isOld (f));
+                                   || (writtenWithoutTheLock (n, target) && isOld (f));
 
                 if (leftover && ! f.isSymbolicLink() && ! found.contains (f))
                     found.add (f);
@@ -70,11 +81,17 @@ namespace
     }
 
     /** Removes the temporary files that writes killed midway left behind (see findLeftovers); only
-        while the lock is held, so that no other writer can be busy with one. */
+        while the lock is held, so that no other writer can be busy with one written under it,
+        and those written without it only when no write holds them. */
     void removeLeftovers (const juce::File& rollsFile, const juce::File& target)
     {
         for (const auto& stale : findLeftovers (rollsFile, target))
-            stale.deleteFile();
+        {
+            if (writtenWithoutTheLock (stale.getFileName(), target))
+                removeUnlessBeingWritten (stale);
+            else
+                stale.deleteFile();
+        }
     }
 }
 
@@ -458,9 +475,17 @@ bool RollStore::removeSaved (const Roll& roll)
 juce::int64 RollStore::stampFor (const Roll& roll) const
 {
     // Every change the user makes is later than what their own list shows of its roll, whatever
-    // the clock says (it may stand behind a time another instance wrote, or have jumped back).
+    // the clock says (it may stand behind a time another instance wrote, or have jumped back),
+    // and later than their changes to it that still wait: one made at once was stamped after what
+    // the file showed (madeAfter), which their list does not show when that write failed.
+    auto latest = saved.latestChangeTo (roll);
+
+    for (const auto& c : pending)
+        if (c.roll == roll)
+            latest = std::max (latest, c.at);
+
     constexpr auto bound = RollList::latestTime;
-    return juce::jlimit (-bound, bound, std::max (wallClock(), RollList::justAfter (saved.latestChangeTo (roll))));
+    return juce::jlimit (-bound, bound, std::max (wallClock(), RollList::justAfter (latest)));
 }
 
 bool RollStore::isSaved (const Roll& roll) const

@@ -14,18 +14,21 @@
 // The message thread only ever tries the lock, never waits for it: a change that finds it taken
 // waits in this list and is tried again from the editor's timer. A store that closes while its
 // changes still wait writes them beside the list, in a file of changes of its own
-// ("rolls.xml.changes-..."), without the lock; every store reads those files when it starts (its
-// list shows them at once) and the next one to hold the lock takes them into rolls.xml, all of
-// them at once and in the order the changes were made, whichever files hold them. The list
-// remembers when each roll last changed and when removed rolls went (RollList), so a change that
-// arrives after a newer one to the same roll is dropped.
+// ("rolls.xml.changes-..."), without the lock, and again when it did not reach its place (no
+// clean-up takes a temporary file while it is written); every store reads those files when it
+// starts (its list shows them at once) and the next one to hold the lock takes them into
+// rolls.xml, all of them at once and in the order the changes were made, whichever files hold
+// them. The list remembers when each roll last changed and when removed rolls went (RollList), so
+// a change that arrives after a newer one to the same roll is dropped.
 //
 // A change is stamped with the wall clock, but never earlier than one millisecond after the latest
 // change to its roll that this store has seen (stampFor), and when it is written at once, after
 // every change to its roll the file shows under the lock (madeAfter): a clock that stands behind,
 // jumps back or was ahead when the file was written never makes the user's change older than what
 // they could see, and two changes made in one millisecond keep their order. Changes that wait
-// keep their stamps, so stores that do not see each other's changes are ordered by the wall clock.
+// keep their stamps (also one stamped anew by a write that then failed: the changes made after it
+// are stamped later still), so stores that do not see each other's changes are ordered by the
+// wall clock.
 //
 // The saved rolls' rooms, the Roll* units beside this one: Roll (a roll), RollList (how changes
 // apply), RollFileFormat (rolls.xml and files of changes as XML), RollChangeFiles (files of changes
@@ -130,8 +133,8 @@ public:
     static inline juce::int64 (*wallClock)() = juce::Time::currentTimeMillis;
 
     /** The time a change to this roll made now is stamped with: the wall clock, but at least one
-        millisecond after the latest change to an equal roll this store has seen (in its list, or
-        its removals remembered), within RollList::latestTime. */
+        millisecond after the latest change to an equal roll this store has seen (in its list, its
+        removals remembered, or its changes still waiting), within RollList::latestTime. */
     juce::int64 stampFor (const Roll& roll) const;
 
     //==============================================================================

@@ -1,7 +1,8 @@
 // The saved rolls file: any bytes, read as the store reads "rolls.xml", and read again as a file
 // of changes that a closing store left beside it (also by its start alone, which must never call
 // a file of this version's changes a newer version's, nor the reverse). What both give together
-// must hold the rule of the list: the changes taken in once more change nothing. Bytes after a
+// must hold the rule of the list: the changes taken in once more change nothing; and no time read
+// is one no clock shows (such a time is read as none). Bytes after a
 // zero byte (where both readers stop) are read as the file of changes, so one input can give a
 // list and changes to apply to it.
 
@@ -27,6 +28,11 @@ namespace
 
         return true;
     }
+
+    bool withinClockTimes (juce::int64 time)
+    {
+        return time >= -zabo::RollList::latestClockTime && time <= zabo::RollList::latestClockTime;
+    }
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
@@ -36,6 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (contents.rolls.size() > (size_t) zabo::RollList::maxSaved || contents.changedAt.size() != contents.rolls.size()
         || contents.removals.size() > (size_t) zabo::RollList::maxRemovals)
         __builtin_trap();
+
+    for (size_t i = 0; i < contents.rolls.size(); ++i)
+        if (! withinClockTimes (contents.rolls[i].saved) || ! withinClockTimes (contents.changedAt[i]))
+            __builtin_trap();
+
+    for (const auto& r : contents.removals)
+        if (! withinClockTimes (r.at))
+            __builtin_trap();
 
     // What is read writes back and reads again as the same list: rolls, times and removals.
     if (contents.status == zabo::rollformat::FileStatus::ok)
@@ -95,12 +109,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
         bool bounded = atABound();   // a roll cut off, or a removal forgotten, may come back
 
-        // At the bound of times the change applied later wins: taken in again, such changes
-        // are made again.
+        // No time read reaches the bound of times (where the change applied later wins, so that
+        // changes taken in again would be made again): one no clock shows is read as none.
         for (const auto& c : changes)
         {
+            if (! withinClockTimes (c.at))
+                __builtin_trap();
+
             list.apply (c, 1);
-            bounded = bounded || atABound() || c.at >= zabo::RollList::latestTime;
+            bounded = bounded || atABound();
         }
 
         if (list.rolls.size() > (size_t) zabo::RollList::maxSaved || list.changedAt.size() != list.rolls.size()

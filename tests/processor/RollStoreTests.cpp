@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -1121,40 +1122,73 @@ TEST_F (RollStoreFile, NoRoomForNewFilesIsToldAsAFullDisk)
     }
 }
 
+namespace
+{
+    /** A writer busy with a temporary file, as writeFileChecked is from the file's creation to
+        its rename: it holds a lock on the file until it goes. */
+    struct BeingWritten
+    {
+        explicit BeingWritten (const juce::File& f)
+            : fd (::open (f.getFullPathName().toRawUTF8(), O_WRONLY | O_CLOEXEC))
+        {
+            struct flock request {};
+            request.l_type = F_WRLCK;
+            request.l_whence = SEEK_SET;
+            locked = fd >= 0 && ::fcntl (fd, F_OFD_SETLK, &request) == 0;
+        }
+
+        ~BeingWritten()     { if (fd >= 0) ::close (fd); }
+
+        int fd = -1;
+        bool locked = false;
+
+        BeingWritten (const BeingWritten&) = delete;
+        BeingWritten& operator= (const BeingWritten&) = delete;
+    };
+}
+
 // Temporary files that writes killed midway left behind are removed when a store starts with the
-// lock free: today's name, the older names, and (once they are old) the ones written without
-// the lock, which another program may be writing right now while they are young.
+// lock free: today's name and the older names at once; the ones written without the lock only
+// when no writer holds them (however old they look: a clock ahead, or a network home whose server
+// stamps times from a clock behind, makes a file being written look old), and not while they are
+// young (a release before this one writes them without holding them).
 TEST_F (RollStoreFile, LeftoverTemporaryFilesAreRemovedAtStart)
 {
     writeFile (rollsXml ("<Roll seed=\"3\"/>"));
     const auto before = file().loadFileAsString();
     const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
 
-    struct Leftover { const char* name; bool old; bool removed; };
+    struct Leftover { const char* name; bool old; bool inUse; bool removed; };
     const Leftover leftovers[] {
-        { "rolls.xml.tmp",                               false, true },
-        { "rolls_temp4f2a.xml",                          false, true },
-        { "rolls.xml.tmp-4242",                          true,  true },
-        { "rolls.xml.tmp-4243",                          false, false },
-        { "rolls.xml.changes-000000000000001-7-1.tmp",   true,  true },
-        { "rolls.xml.changes-000000000000001-7-2.tmp",   false, false },
+        { "rolls.xml.tmp",                               false, false, true },
+        { "rolls_temp4f2a.xml",                          false, false, true },
+        { "rolls.xml.tmp-4242",                          true,  false, true },
+        { "rolls.xml.tmp-4243",                          false, false, false },
+        { "rolls.xml.tmp-4244",                          true,  true,  false },
+        { "rolls.xml.changes-000000000000001-7-1.tmp",   true,  false, true },
+        { "rolls.xml.changes-000000000000001-7-2.tmp",   false, false, false },
+        { "rolls.xml.changes-000000000000001-7-3.tmp",   true,  true,  false },
     };
 
-    auto plant = [&]
+    std::vector<std::unique_ptr<BeingWritten>> writers;
+
+    for (const auto& l : leftovers)
     {
-        for (const auto& l : leftovers)
-        {
-            const auto f = folder().getChildFile (l.name);
-            ASSERT_TRUE (f.replaceWithText ("<Zabo"));
+        const auto f = folder().getChildFile (l.name);
+        ASSERT_TRUE (f.replaceWithText ("<Zabo"));
 
-            if (l.old)
-                f.setLastModificationTime (old);
+        if (l.old)
+            f.setLastModificationTime (old);
+
+        if (l.inUse)
+        {
+            writers.push_back (std::make_unique<BeingWritten> (f));
+            ASSERT_TRUE (writers.back()->locked) << l.name;
         }
-    };
+    }
 
     {
         // Under a lock held elsewhere nothing is touched.
-        plant();
         LockHeldElsewhere other;
         ASSERT_TRUE (other.locked);
         RollStore store;
@@ -1169,6 +1203,105 @@ TEST_F (RollStoreFile, LeftoverTemporaryFilesAreRemovedAtStart)
 
     for (const auto& l : leftovers)
         EXPECT_EQ (! folder().getChildFile (l.name).exists(), l.removed) << l.name;
+
+    // Once its writer is done with it, an old one goes with the next write.
+    writers.clear();
+    EXPECT_TRUE (store.addSaved (rollWithSeed (4)));
+
+    for (const auto& l : leftovers)
+        EXPECT_EQ (! folder().getChildFile (l.name).exists(), l.removed || l.old) << l.name;
+}
+
+namespace
+{
+    /** The rename that puts a file of changes in its place, with something done first (once):
+        another store starting, say, while it waits on a slow disk. */
+    struct BeforeTheRename
+    {
+        explicit BeforeTheRename (std::function<void (const juce::File& temp)> what)
+        {
+            action = std::move (what);
+            done = false;
+            zabo::renameIntoPlace = rename;
+        }
+
+        ~BeforeTheRename()  { zabo::renameIntoPlace = ::rename; }
+
+        static int rename (const char* from, const char* to)
+        {
+            const juce::File temp (from);
+
+            if (! done && temp.getFileName().startsWith (rollchanges::prefix))
+            {
+                done = true;
+                action (temp);
+            }
+
+            return ::rename (from, to);
+        }
+
+        static inline std::function<void (const juce::File&)> action;
+        static inline bool done = false;
+    };
+}
+
+// A store closes while another program holds the lock: its change goes beside the list, through a
+// temporary file and a rename. Before the rename, the lock is let go and another store starts
+// (to which the temporary file looks 11 minutes or an hour old: its clock is ahead, or the
+// server of a network home stamps times from a clock behind), or the temporary file goes
+// (another cleaner). The change is never lost: a file being written is never removed, and one that
+// did not reach its place is written again.
+TEST_F (RollStoreFile, AFileOfChangesBeingWrittenIsNeverLost)
+{
+    struct Case { const char* name; int minutesOld; bool goes; };
+    const Case cases[] {
+        { "another store starts, the file an hour old to it",      60, false },
+        { "another store starts, the file 11 minutes old to it",   11, false },
+        { "the temporary file goes before the rename",             60, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SetUp();
+        writeFile (rollsXml ("<Roll seed=\"1\"/>"));
+        auto other = std::make_unique<LockHeldElsewhere>();
+        ASSERT_TRUE (other->locked);
+
+        auto closing = std::make_unique<RollStore>();
+        EXPECT_FALSE (closing->addSaved (rollWithSeed (5)));
+        bool sawTemporary = false;
+
+        {
+            BeforeTheRename standIn ([&] (const juce::File& temp)
+            {
+                sawTemporary = temp.existsAsFile();
+                temp.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (c.minutesOld));
+
+                if (c.goes)
+                {
+                    temp.deleteFile();
+                    return;
+                }
+
+                other.reset();
+                RollStore starting;
+                EXPECT_EQ (seedsOf (starting.getSaved()), (std::vector<int> { 1 }));
+            });
+
+            closing.reset();
+        }
+
+        EXPECT_TRUE (sawTemporary);
+        EXPECT_EQ (changeFiles().size(), 1);
+        other.reset();
+
+        RollStore next;
+        EXPECT_EQ (seedsOf (next.getSaved()), (std::vector<int> { 5, 1 }));
+        EXPECT_EQ (seedsOf (rollformat::readFile (file()).rolls), (std::vector<int> { 5, 1 }));
+        EXPECT_TRUE (changeFiles().isEmpty());
+        EXPECT_TRUE (folder().findChildFiles (juce::File::findFiles, false, "*.tmp").isEmpty());
+    }
 }
 
 //==============================================================================
@@ -1572,15 +1705,15 @@ namespace
     /** The stores' wall clock as a test sets it: the real one moved by some hours, or stopped. */
     struct TestClock
     {
-        TestClock()     { hoursOff = 0; stoppedAt.reset(); RollStore::wallClock = read; }
+        TestClock()     { hoursOff = 0; msOff = 0; stoppedAt.reset(); RollStore::wallClock = read; }
         ~TestClock()    { RollStore::wallClock = juce::Time::currentTimeMillis; }
 
         static juce::int64 read()
         {
-            return stoppedAt.value_or (juce::Time::currentTimeMillis() + hoursOff * 3600 * 1000);
+            return stoppedAt.value_or (juce::Time::currentTimeMillis() + hoursOff * 3600 * 1000 + msOff);
         }
 
-        static inline juce::int64 hoursOff = 0;
+        static inline juce::int64 hoursOff = 0, msOff = 0;
         static inline std::optional<juce::int64> stoppedAt;
     };
 }
@@ -1667,6 +1800,63 @@ TEST_F (RollStoreFile, EveryChangeTheUserMakesAppliesWhateverTheClockSays)
     }
 }
 
+// Here the list is empty; another instance whose clock is ahead saves roll 1 (or the file was
+// written while the clock was ahead). The next write here fails (a folder in the way of the
+// temporary file, as a full disk fails it) while the user saves roll 1, so the save waits, stamped
+// after what the file showed; then they remove it while another program holds the lock. The
+// removal, their last change, holds: in their list, in rolls.xml and in the next store.
+TEST_F (RollStoreFile, AChangeMadeAfterAFailedWriteIsLaterThanIt)
+{
+    constexpr juce::int64 minute = 60 * 1000, day = 24 * 60 * minute;
+    struct Case { const char* name; juce::int64 ahead; bool inFile; };
+
+    const Case cases[] {
+        { "another instance's clock a minute ahead",             minute, false },
+        { "another instance's clock a day ahead",                day,    false },
+        { "the file written while the clock was a day ahead",    day,    true },
+    };
+
+    const auto one = rollWithSeed (1);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SetUp();
+        TestClock clock;
+        RollStore here;
+
+        if (c.inFile)
+        {
+            writeFile (rollsXml ("<Roll seed=\"1\" changed=\"" + juce::String (TestClock::read() + c.ahead) + "\"/>"));
+        }
+        else
+        {
+            TestClock::msOff = c.ahead;
+            ASSERT_TRUE (RollStore().addSaved (one));
+            TestClock::msOff = 0;
+        }
+
+        const auto inTheWay = folder().getChildFile ("rolls.xml.tmp");
+        ASSERT_TRUE (inTheWay.createDirectory());
+        EXPECT_FALSE (here.addSaved (one));
+        EXPECT_EQ (here.takeMessages().size(), 1);
+
+        {
+            LockHeldElsewhere other;
+            ASSERT_TRUE (other.locked);
+            EXPECT_FALSE (here.removeSaved (one));
+        }
+
+        ASSERT_TRUE (inTheWay.deleteRecursively());
+        retryUntilWritten (here);
+
+        EXPECT_FALSE (here.hasPendingChanges());
+        EXPECT_FALSE (here.isSaved (one)) << "in its own list";
+        EXPECT_EQ (rollformat::readFile (file()).indexOf (one), -1) << "in rolls.xml";
+        EXPECT_FALSE (RollStore().isSaved (one)) << "in a fresh store";
+    }
+}
+
 // A crash between the removals of the files of changes a write took in leaves one behind: the
 // earlier-written file went, the later-written one, holding older changes (its store kept them
 // long), stays. Taken in again by the next store, it changes nothing; nor do all of them again.
@@ -1701,6 +1891,79 @@ TEST_F (RollStoreFile, FilesOfChangesTakenInTwiceChangeNothing)
     EXPECT_EQ (seedsOf (store.getSaved()), (std::vector<int> { 3, 1 }));
     EXPECT_EQ (file().loadFileAsString(), merged);
     EXPECT_TRUE (changeFiles().isEmpty());
+}
+
+// A file may say roll 3 changed at a time no clock shows (far past the bound of kept times, at
+// it, beyond the year 9999): such a time counts as unknown, as a missing one does. A store that
+// closes while another program holds the lock changes roll 3; a second store, which showed that
+// change, changes it back and closes too. Its change, made later, holds whichever of the two files
+// of changes sorts first (their names start with each writer's clock), and taking both in again
+// (a crash before they went) changes nothing.
+TEST_F (RollStoreFile, TimesNoClockShowsNeverDecideTheOrderOfChanges)
+{
+    const char* files[] {
+        "<Roll seed=\"3\" changed=\"1e18\"/>",
+        "<Roll seed=\"3\" saved=\"1e18\"/>",
+        "<Roll seed=\"3\" changed=\"999999999999999\"/>",
+        "<Roll seed=\"3\" changed=\"300000000000000\"/>",
+        "<Removed seed=\"3\" at=\"1e18\"/>",
+        "<Removed seed=\"3\" at=\"999999999999999\"/>",
+        "<Roll seed=\"3\" changed=\"4102444800000\"/>",      // 2100: a clock far ahead
+    };
+
+    const auto three = rollWithSeed (3);
+
+    for (const auto* inFile : files)
+    {
+        for (const bool lastSaves : { false, true })
+        {
+            for (const bool namesSwapped : { false, true })
+            {
+                SCOPED_TRACE (juce::String (inFile) + (lastSaves ? ", removed then saved" : ", saved then removed")
+                              + (namesSwapped ? ", the later file sorting first" : ""));
+                SetUp();
+                writeFile (rollsXml (inFile));
+
+                {
+                    LockHeldElsewhere other;
+                    ASSERT_TRUE (other.locked);
+
+                    {
+                        RollStore first;
+                        EXPECT_FALSE (lastSaves ? first.removeSaved (three) : first.addSaved (three));
+                    }
+
+                    RollStore second;
+                    EXPECT_EQ (second.isSaved (three), ! lastSaves);
+                    EXPECT_FALSE (lastSaves ? second.addSaved (three) : second.removeSaved (three));
+                }
+
+                auto written = changeFiles();
+                ASSERT_EQ (written.size(), 2);
+                std::sort (written.begin(), written.end());
+
+                if (namesSwapped)
+                {
+                    const auto aside = written[0].getSiblingFile ("aside");
+                    ASSERT_TRUE (written[0].moveFileTo (aside));
+                    ASSERT_TRUE (written[1].moveFileTo (written[0]));
+                    ASSERT_TRUE (aside.moveFileTo (written[1]));
+                }
+
+                const auto firstText = written[0].loadFileAsString(), secondText = written[1].loadFileAsString();
+
+                EXPECT_EQ (RollStore().isSaved (three), lastSaves) << "in a fresh store";
+                EXPECT_EQ (rollformat::readFile (file()).indexOf (three) >= 0, lastSaves) << "in rolls.xml";
+                EXPECT_TRUE (changeFiles().isEmpty());
+
+                const auto merged = file().loadFileAsString();
+                ASSERT_TRUE (written[0].replaceWithText (firstText));
+                ASSERT_TRUE (written[1].replaceWithText (secondText));
+                EXPECT_EQ (RollStore().isSaved (three), lastSaves) << "taken in twice";
+                EXPECT_EQ (file().loadFileAsString(), merged);
+            }
+        }
+    }
 }
 
 //==============================================================================
@@ -1769,16 +2032,21 @@ TEST_F (RollStoreFile, TheFolderIsSyncedAfterEveryRenameAndRemoval)
     EXPECT_EQ (seedsOf (rollformat::readFile (file()).rolls), (std::vector<int> { 8, 7, 6, 5 }));
 }
 
-// Times are read within what JUCE writes back exactly (15 significant digits): a file of changes
-// with an absurd time reads, writes and reads again the same (found by fuzzing).
+// A file of changes with an absurd time reads, writes and reads again the same (found by
+// fuzzing): a time no clock shows (beyond the year 9999 either way) is none, as a missing one.
 TEST (RollStoreChanges, TimesWriteBackAsRead)
 {
     struct Case { const char* text; juce::int64 expected; };
 
     const Case cases[] = {
         { "1765700000400.0", 1765700000400 },
-        { "1765700000400000300.0", 999'999'999'999'999 },
-        { "-1e300", 0 },                   // beyond a 64-bit count: none
+        { "1765700000400000300.0", 0 },
+        { "999999999999999", 0 },
+        { "253402300799999", 253'402'300'799'999 },     // the last millisecond of 9999
+        { "253402300800000", 0 },
+        { "-253402300799999", -253'402'300'799'999 },
+        { "-1e18", 0 },
+        { "-1e300", 0 },                   // beyond a 64-bit count
         { "123.9", 123 },
         { "nan", 0 },
     };
