@@ -54,9 +54,18 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
     sudo_cmd=()
-    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    if [ "$(id -u)" -ne 0 ]; then
+        # A minimal Debian has no sudo: say what to do rather than "sudo: command not found".
+        if ! command -v sudo > /dev/null; then
+            echo "Missing: ${missing[*]}" >&2
+            echo "Installing them needs root or sudo, which is not installed: as root, install it and add" >&2
+            echo "yourself to the group sudo (README.md, Quick start), log in again, and run this again." >&2
+            exit 1
+        fi
+        sudo_cmd=(sudo)
+    fi
+    echo "Installing: ${missing[*]}"
     # sudo resets the environment, so the front end is passed on through env. jackd2 asks whether
     # to raise the realtime limits of the audio group; the answer is no (the tests run their JACK
     # server without realtime), given up front so that no question is ever shown.
