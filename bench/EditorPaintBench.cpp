@@ -16,13 +16,15 @@
 // program given (starts of the programs taking turns, so that a busy machine weighs on each
 // alike), by default the one built beside this; "first-open-empty" and "first-open-zabo" open one
 // editor in a fresh process and print its times (what the font folder figures start).
-// HOME points at a temporary folder, so no saved rolls of the user are read or written.
+// HOME and the runtime and temporary folders point at a folder of its own, so no saved rolls or
+// drag files of the user are read or written.
 
 #include "processor/ZaboAudioProcessor.h"
 #include "ui/ZaboAudioProcessorEditor.h"
 #include "support/BareProcessor.h"
 #include "support/FontFolders.h"
 #include "support/ReportingEngine.h"
+#include "support/TemporaryFolder.h"
 #include "support/XErrors.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -429,10 +431,8 @@ int main (int argc, char** argv)
 {
     const auto seconds = argc > 1 ? juce::jlimit (1.0, 60.0, std::atof (argv[1])) : 5.0;
 
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("zabo_editor_bench", "", false);
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    const zabo::test::PrivateEnvironment environment;
+    const auto home = environment.home.folder;
 
     int result = 0;
 
@@ -467,7 +467,6 @@ int main (int argc, char** argv)
             const auto t = openOnce (*processor);
             std::printf ("first-open %.3f %.3f\n", t.construct, t.total);
             processor = nullptr;
-            home.deleteRecursively();
             return 0;
         }
 
@@ -479,7 +478,6 @@ int main (int argc, char** argv)
                 programs.add (argv[i]);
 
             fontFolderFigures (home, 7, programs);
-            home.deleteRecursively();
             return 0;
         }
 
@@ -582,6 +580,5 @@ int main (int argc, char** argv)
         fontFolderFigures (home, 7, {});
     }
 
-    home.deleteRecursively();
     return result;
 }

@@ -1,5 +1,5 @@
 // How long an instance takes to start, and what one regenerate costs per style: the figures
-// behind "the processor's constructor is fast". Runs with HOME pointing at a temporary folder,
+// behind "the processor's constructor is fast". Runs with HOME pointing at a temporary folder of its own,
 // once with no saved rolls and once with a full rolls file (512 rolls).
 
 #include "processor/FileWriting.h"
@@ -9,6 +9,7 @@
 #include "processor/ZaboAudioProcessor.h"
 #include "generator/Vocabulary.h"
 #include "ui/ZaboPlugin.h"
+#include "support/TemporaryFolder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -65,10 +66,7 @@ int main()
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("zabo-bench-home-" + juce::String::toHexString (juce::Random().nextInt64()));
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    const zabo::test::PrivateEnvironment environment;
 
     std::printf ("ZABO processor benchmark (%s build)\n\n", ZABO_STANDALONE_BUILD ? "standalone" : "plug-in");
 
@@ -229,6 +227,5 @@ int main()
         }
     }
 
-    home.deleteRecursively();
     return 0;
 }

@@ -2,11 +2,12 @@
 // files of changes that a newer version left (large ones, never taken in), against the same
 // without them; and a held lock: another process holds the rolls file's lock while this one saves
 // a roll, retries the waiting change as the editor's timer does, and closes. Runs with HOME
-// pointing at a temporary folder.
+// pointing at a temporary folder of its own.
 
 #include "processor/RollFileFormat.h"
 #include "processor/RollStore.h"
 #include "processor/UserFileLock.h"
+#include "support/TemporaryFolder.h"
 #include "support/TestRolls.h"
 
 #include <algorithm>
@@ -89,10 +90,7 @@ namespace
 
 int main()
 {
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("zabo-rolls-bench-" + juce::String::toHexString (juce::Random().nextInt64()));
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    const zabo::test::PrivateEnvironment environment;
 
     const auto file = zabo::RollStore::getRollsFile();
     file.getParentDirectory().createDirectory();
@@ -208,7 +206,5 @@ int main()
 
     zabo::RollStore after;
     std::printf ("\nrolls a new store sees after the lock is free: %d of 10\n", (int) after.getSaved().size());
-
-    home.deleteRecursively();
     return 0;
 }

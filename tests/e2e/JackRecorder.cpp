@@ -1,7 +1,7 @@
 // A JACK client that records what another client plays, for the end-to-end test of the
 // standalone program.
 //
-//   zabo_jack_recorder <wav file> <marker file> <source port> [<source port> ...]
+//   zabo_jack_recorder <wav file> <marker file> <status file> <source port> [<source port> ...]
 //
 // It registers one input port per source ("in_1", "in_2", ...), waits up to 20 s for every source
 // port to appear, connects them, and records from then on into memory that is allocated before
@@ -11,6 +11,15 @@
 // every step it takes, so the checker knows which part of the recording belongs to which step).
 // SIGINT or SIGTERM ends the recording: the frames go to the WAV file (32-bit float), the markers
 // and the number of xruns the server reported to the marker file, one number a line.
+//
+// While it records, the status file tells what has been heard so far, so that the test script
+// waits for the sound it expects rather than for a fixed time (a busy machine may take a second or
+// more to deliver a key to the program). It is replaced whole (written beside it, then renamed)
+// every few milliseconds, one line:
+//   frames <F> markers <M> sound <S> end <E>
+// F frames recorded, M markers noted, S the first frame at or after the latest marker that is not
+// silent (-1 while there is none), and E the frame after the last frame that was not silent (0
+// when none was). A frame is silent when every channel is exactly zero.
 
 #include <jack/jack.h>
 
@@ -75,7 +84,7 @@ namespace
         if (index < maxMarkers)
         {
             markers[index].store (framesRecorded.load (std::memory_order_acquire), std::memory_order_relaxed);
-            markerCount.store (index + 1, std::memory_order_relaxed);
+            markerCount.store (index + 1, std::memory_order_release);
         }
     }
 
@@ -83,6 +92,56 @@ namespace
     {
         stopRequested = 1;
     }
+
+    bool silentAt (int64_t frame)
+    {
+        for (auto& channel : frames)
+            if (channel[(size_t) frame] != 0.0f)
+                return false;
+
+        return true;
+    }
+
+    /** What the status file tells, kept up to date from the frames recorded so far. */
+    struct Listener
+    {
+        int64_t scanned = 0, soundEnd = 0;
+        int markersSeen = 0;
+        int64_t probe = 0, soundSinceMarker = -1;
+
+        void update (const std::string& statusPath)
+        {
+            // The latest marker's frame is where the search for a first sound starts again.
+            const auto marks = std::min (markerCount.load (std::memory_order_acquire), maxMarkers);
+            const auto recorded = framesRecorded.load (std::memory_order_acquire);
+
+            if (marks != markersSeen)
+            {
+                markersSeen = marks;
+                probe = markers[marks - 1].load (std::memory_order_relaxed);
+                soundSinceMarker = -1;
+            }
+
+            for (; scanned < recorded; ++scanned)
+                if (! silentAt (scanned))
+                    soundEnd = scanned + 1;
+
+            for (; soundSinceMarker < 0 && markersSeen > 0 && probe < recorded; ++probe)
+                if (! silentAt (probe))
+                    soundSinceMarker = probe;
+
+            const auto temporary = statusPath + ".new";
+
+            if (auto* f = std::fopen (temporary.c_str(), "w"))
+            {
+                std::fprintf (f, "frames %lld markers %d sound %lld end %lld\n", (long long) recorded, markersSeen,
+                              (long long) soundSinceMarker, (long long) soundEnd);
+
+                if (std::fclose (f) == 0)
+                    std::rename (temporary.c_str(), statusPath.c_str());
+            }
+        }
+    };
 
     void put32 (std::FILE* f, uint32_t v) { unsigned char b[4] = { (unsigned char) v, (unsigned char) (v >> 8), (unsigned char) (v >> 16), (unsigned char) (v >> 24) }; std::fwrite (b, 1, 4, f); }
     void put16 (std::FILE* f, uint16_t v) { unsigned char b[2] = { (unsigned char) v, (unsigned char) (v >> 8) }; std::fwrite (b, 1, 2, f); }
@@ -121,14 +180,14 @@ namespace
 
 int main (int argc, char** argv)
 {
-    if (argc < 4)
+    if (argc < 5)
     {
-        std::fprintf (stderr, "usage: %s <wav file> <marker file> <source port>...\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <wav file> <marker file> <status file> <source port>...\n", argv[0]);
         return 2;
     }
 
-    const std::string wavPath = argv[1], markerPath = argv[2];
-    std::vector<std::string> sources (argv + 3, argv + argc);
+    const std::string wavPath = argv[1], markerPath = argv[2], statusPath = argv[3];
+    std::vector<std::string> sources (argv + 4, argv + argc);
 
     std::signal (SIGUSR1, onMarker);
     std::signal (SIGINT, onStop);
@@ -187,8 +246,13 @@ int main (int argc, char** argv)
     std::printf ("recording\n");
     std::fflush (stdout);
 
+    Listener listener;
+
     while (! stopRequested && framesRecorded.load() < (int64_t) frames[0].size())
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    {
+        listener.update (statusPath);
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
 
     recording.store (false, std::memory_order_release);
     jack_deactivate (client);

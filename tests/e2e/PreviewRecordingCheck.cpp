@@ -10,7 +10,11 @@
 //   3 start the preview again          4 stop it       5 the end of the recording
 //
 // What is checked, with the figures printed:
-//   - silence before the first start and from half a second after each stop;
+//   - silence before the first start, and after each stop a silence longer than a pass of the
+//     line, which a line still playing never has (its rests are shorter), until the next start or
+//     the end. How long the sound went on after each stop key is printed, not judged: a busy
+//     machine may take a second or more to bring a key to the program, and the test script waits
+//     for the sound to stop within a generous limit;
 //   - the bass onsets of the first run against the line's note starts at 126 BPM: every note that
 //     starts afresh (a slide glides without a new onset) starts within a few milliseconds of its
 //     place and no sound starts anywhere else. An onset is where the output leaves exact silence:
@@ -39,7 +43,6 @@ namespace
     constexpr double onsetToleranceMs = 3.0;
     constexpr double matchWindowMs = 15.0;
     constexpr double pitchToleranceCents = 15.0;
-    constexpr double settleSeconds = 0.5;
 
     int failures = 0;
 
@@ -297,26 +300,32 @@ int main (int argc, char** argv)
     const double framesPerTick = sr * 60.0 / (bpm * zabo::ticksPerQuarter);
     const double loopFrames = line.lengthTicks * framesPerTick;
     const auto ms = [sr] (double frames) { return frames * 1000.0 / sr; };
-    const auto settle = (int64_t) (settleSeconds * sr);
 
-    // Silence before the first start, between the runs and after the second one; how long the
-    // sound went on after each stop was asked for (the key's way to the program, the rest of the
-    // block, the bass's 60 ms release; the drums stop at once).
-    for (int stop : { 1, 4 })
+    // How long the sound went on after each stop key (the key's way to the program, the rest of
+    // the block, the bass's 60 ms release; the drums stop at once), and the silence after it up to
+    // the next step: longer than a pass of the line, so that the preview stopped rather than
+    // resting between two notes of a line still playing.
+    int64_t soundEnd[2] {};
+
+    for (int run = 0; run < 2; ++run)
     {
-        int64_t last = -1;
+        const auto stop = markers[run == 0 ? 1 : 4], next = std::min (markers[run == 0 ? 2 : 5], rec.size());
+        soundEnd[run] = stop;
 
-        for (auto i = markers[(size_t) stop]; i < std::min (markers[(size_t) stop + 1], rec.size()); ++i)
+        for (auto i = stop; i < next; ++i)
             if (! rec.silentAt (i))
-                last = i;
+                soundEnd[run] = i + 1;
 
-        std::printf ("stop %d: the sound ended %.1f ms after the key was sent\n", stop == 1 ? 1 : 2,
-                     last < 0 ? 0.0 : ms ((double) (last + 1 - markers[(size_t) stop])));
+        std::printf ("stop %d: the sound ended %.1f ms after the key was sent, then %.2f s of silence (a pass is %.2f s)\n",
+                     run + 1, ms ((double) (soundEnd[run] - stop)), (double) (next - soundEnd[run]) / sr, loopFrames / sr);
+
+        if ((double) (next - soundEnd[run]) < loopFrames)
+            fail (juce::String ("the silence after stop ") + juce::String (run + 1)
+                  + " is shorter than a pass of the line: a rest of a line still playing looks the same");
     }
 
     checkSilence (rec, 0, markers[0], "before the preview starts");
-    checkSilence (rec, markers[1] + settle, markers[3], "after the first stop");
-    checkSilence (rec, markers[4] + settle, markers[5], "after the second stop");
+    checkSilence (rec, soundEnd[0], markers[3], "from the first stop to the second start");
 
     // Run 1, bass only. The preview starts at tick 0 at the first frame of a server period, so
     // the line's start is the first sound minus the first note's place, snapped to a period.

@@ -11,6 +11,10 @@
 #    window, and records its two output ports with zabo_jack_recorder.
 # 3. Plays the way a user does: Space starts the preview right after the window shows, Space stops
 #    it, a click on DRUMS, Space and Space again. The recorder notes a marker before each step.
+#    After each key the script waits for what the key should do, as the recorder hears it: for the
+#    sound to start and play long enough to check, or for a silence longer than a pass of the line.
+#    A busy machine may take a second or more to bring a key to the program, so each wait allows
+#    20 s (limit, below); a preview that never starts or never stops fails it.
 # 4. Closes the window (the standalone wrapper then saves its state), stops the recorder and the
 #    server, and lets zabo_preview_recording_check compare the recording with the saved line.
 #
@@ -25,6 +29,7 @@ checker="${4:?}"
 
 rate=44100
 period=512
+limit=20                                  # seconds a key may take to start or stop the sound
 
 fail() {
     echo "FAIL: $*" >&2
@@ -120,7 +125,7 @@ HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/runtime" \
 zabo_pid=$!
 
 window=""
-for _ in $(seq 1 100); do                 # up to 10 s
+for _ in $(seq 1 300); do                 # up to 30 s
     window="$(xwininfo -root -tree 2> /dev/null | awk '$2 == "\"ZABO\":" { print $1; exit }')"
     if [ -n "$window" ] && xwininfo -id "$window" 2> /dev/null | grep -q "IsViewable"; then
         break
@@ -129,12 +134,13 @@ for _ in $(seq 1 100); do                 # up to 10 s
     kill -0 "$zabo_pid" 2> /dev/null || { show_logs; fail "ZABO ended before showing its window"; }
     sleep 0.1
 done
-[ -n "$window" ] || { show_logs; fail "ZABO showed no window within 10 s"; }
+[ -n "$window" ] || { show_logs; fail "ZABO showed no window within 30 s"; }
 stop_process "$atoms_pid" TERM 2
 atoms_pid=""
 
 # The recorder waits for ZABO's JACK ports, which exist only when ZABO opened the JACK device.
-"$recorder" "$scratch/recording.wav" "$scratch/markers.txt" ZABO:out_1 ZABO:out_2 > "$scratch/recorder.log" 2>&1 &
+"$recorder" "$scratch/recording.wav" "$scratch/markers.txt" "$scratch/status.txt" ZABO:out_1 ZABO:out_2 \
+    > "$scratch/recorder.log" 2>&1 &
 recorder_pid=$!
 
 for _ in $(seq 1 250); do                 # up to 25 s
@@ -144,8 +150,50 @@ for _ in $(seq 1 250); do                 # up to 25 s
 done
 grep -q "^recording" "$scratch/recorder.log" || { show_logs; fail "the recorder did not start"; }
 
+marks=0
 mark() {
     kill -USR1 "$recorder_pid"
+    marks=$((marks + 1))
+}
+
+# The recorder's status (see zabo_jack_recorder): frames recorded, markers noted, the first sound
+# since the latest marker (-1: none yet) and the frame after the last sound. False until the
+# recorder has noted every marker sent.
+heard() {
+    local line
+    line="$(cat "$scratch/status.txt" 2> /dev/null)" || return 1
+    read -r _ frames _ noted _ sound _ sound_end <<< "$line"
+    [ "${noted:-0}" -eq "$marks" ]
+}
+
+# wait_for_sound <what> <ms>: until the sound has started since the latest marker and played for
+# <ms> milliseconds of the recording.
+wait_for_sound() {
+    local what="$1" wanted=$(( $2 * rate / 1000 )) deadline=$(( SECONDS + limit + $2 / 1000 ))
+    while [ "$SECONDS" -le "$deadline" ]; do
+        kill -0 "$recorder_pid" 2> /dev/null || { show_logs; fail "the recorder ended"; }
+        if heard && [ "$sound" -ge 0 ] && [ $((frames - sound)) -ge "$wanted" ]; then
+            return 0
+        fi
+        sleep 0.05
+    done
+    show_logs
+    heard && [ "$sound" -ge 0 ] && fail "$what: the sound started but the recording did not go on for $2 ms"
+    fail "$what: no sound within $limit s of the key"
+}
+
+# wait_for_silence <what> <ms>: until the recording has been silent for <ms> milliseconds.
+wait_for_silence() {
+    local what="$1" wanted=$(( $2 * rate / 1000 )) deadline=$(( SECONDS + limit + $2 / 1000 ))
+    while [ "$SECONDS" -le "$deadline" ]; do
+        kill -0 "$recorder_pid" 2> /dev/null || { show_logs; fail "the recorder ended"; }
+        if heard && [ $((frames - sound_end)) -ge "$wanted" ]; then
+            return 0
+        fi
+        sleep 0.05
+    done
+    show_logs
+    fail "$what: the sound did not stop within $limit s of the key"
 }
 
 # The editor's panel is 760 x 672 at the bottom of the window, inside a border as wide at the
@@ -158,7 +206,15 @@ panel_y=$(( height - border - 672 ))
 drums_x=$(( border + 460 + 48 ))
 buttons_y=$(( panel_y + 316 + 27 ))
 
-timeout 5 xdotool windowfocus --sync "$window" || true
+# The keys go to the window that has the focus: it must be ZABO's before the first one is sent.
+has_focus() {                             # xwininfo writes the id in hex, xdotool in decimal
+    [ "$(xdotool getwindowfocus 2> /dev/null)" = "$((window))" ]
+}
+for _ in $(seq 1 60); do                  # up to 30 s
+    timeout 0.5 xdotool windowfocus --sync "$window" > /dev/null 2>&1
+    has_focus && break
+done
+has_focus || { show_logs; fail "ZABO's window did not get the focus within 30 s"; }
 sleep 0.5
 
 # Space starts the first run as soon as the window has the focus, with no click in the panel
@@ -166,28 +222,32 @@ sleep 0.5
 # user's does: JUCE 7.0.5 on X11 loses the first key press that reaches a window the pointer has
 # never entered (whichever key it is; one more key press, or the pointer over the window, and
 # every key arrives).
+#
+# A fresh state's line is two bars long (3.81 s at 126 BPM). The first run plays it twice; the
+# second, with the drums, for two bars. A stop counts once the recording has been silent for 4 s,
+# longer than any rest of a line that is still playing (the checker confirms it against the line).
 xdotool mousemove --window "$window" 20 20
 sleep 0.3
 mark; xdotool key space                   # preview on
-sleep 8                                   # drums off: a pass of up to four bars
+wait_for_sound "the first start" 8000
 mark; xdotool key space                   # preview off
-sleep 1.2
+wait_for_silence "the first stop" 4000
 mark; xdotool mousemove --window "$window" "$drums_x" "$buttons_y" click 1
 sleep 0.3
-mark; xdotool key space                   # preview on with the drums: two bars
-sleep 4.2
+mark; xdotool key space                   # preview on with the drums
+wait_for_sound "the second start" 4000
 mark; xdotool key space                   # preview off
-sleep 1.2
+wait_for_silence "the second stop" 4000
 mark
 
 # Closing the window makes the standalone wrapper save the state that the checker reads.
 "$closer" "$window" || fail "cannot ask ZABO's window to close"
 
-for _ in $(seq 1 100); do                 # up to 10 s
+for _ in $(seq 1 300); do                 # up to 30 s
     kill -0 "$zabo_pid" 2> /dev/null || break
     sleep 0.1
 done
-kill -0 "$zabo_pid" 2> /dev/null && { show_logs; fail "ZABO did not quit within 10 s of its window being closed"; }
+kill -0 "$zabo_pid" 2> /dev/null && { show_logs; fail "ZABO did not quit within 30 s of its window being closed"; }
 wait "$zabo_pid"
 status=$?
 zabo_pid=""

@@ -5,20 +5,17 @@
 // every value again when it writes).
 
 #include "processor/StandaloneSettingsCheck.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <juce_data_structures/juce_data_structures.h>
-
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     if (zabo::findSettingsProblem (data, size).isNotEmpty())
         return 0;
 
-    static const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                 .getChildFile ("zabo-fuzz-settings-" + juce::String ((int) ::getpid()))
-                                 .getChildFile ("ZABO.settings");
-    file.getParentDirectory().createDirectory();
+    static const zabo::test::TemporaryFolder folder { "zabo-fuzz-settings" };
+    static const auto file = folder.getChildFile ("ZABO.settings");
 
     if (! file.replaceWithData (data, size))
         __builtin_trap();

@@ -3,6 +3,8 @@
 
 #include "generator/FileReading.h"
 
+#include "support/TemporaryFolder.h"
+
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
@@ -17,14 +19,11 @@ namespace
 
 struct FileReading : ::testing::Test
 {
-    juce::TemporaryFile folder;
-
-    FileReading()  { folder.getFile().createDirectory(); }
-    ~FileReading() override { folder.getFile().deleteRecursively(); }
+    zabo::test::TemporaryFolder scratch;
 
     juce::File fileOf (size_t numBytes, const char* name)
     {
-        auto f = folder.getFile().getChildFile (name);
+        auto f = scratch.folder.getChildFile (name);
         std::vector<char> bytes (numBytes, 'x');
         EXPECT_TRUE (numBytes == 0 ? f.create().wasOk()      // writing no data would delete it
                                    : f.replaceWithData (bytes.data(), bytes.size()));
@@ -36,7 +35,7 @@ TEST_F (FileReading, ReadsWholeFilesUpToTheCapAndRefusesEverythingElse)
 {
     constexpr size_t cap = 1000;
 
-    const auto fifo = folder.getFile().getChildFile ("fifo.mid");
+    const auto fifo = scratch.folder.getChildFile ("fifo.mid");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
 
     struct Case { juce::File file; bool readable; size_t size; };
@@ -45,9 +44,9 @@ TEST_F (FileReading, ReadsWholeFilesUpToTheCapAndRefusesEverythingElse)
         { fileOf (1, "one"),            true,  1 },
         { fileOf (cap, "at-cap"),       true,  cap },
         { fileOf (cap + 1, "over-cap"), false, 0 },
-        { folder.getFile(),             false, 0 },     // a folder
+        { scratch.folder,               false, 0 },     // a folder
         { fifo,                         false, 0 },     // would block a plain open and read
-        { folder.getFile().getChildFile ("missing"), false, 0 },
+        { scratch.folder.getChildFile ("missing"), false, 0 },
     };
 
     for (const auto& c : cases)

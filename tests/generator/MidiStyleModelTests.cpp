@@ -1,5 +1,6 @@
 #include "MidiStyleModel.h"
 
+#include "support/TemporaryFolder.h"
 #include "support/TestMidiFiles.h"
 
 #include <gtest/gtest.h>
@@ -90,12 +91,10 @@ namespace
 
     std::vector<SourceNote> notesOf (std::initializer_list<SourceNote> notes) { return notes; }
 
-    juce::File writeTempFile (const juce::String& name, const Bytes& bytes)
+    juce::File writeFile (const test::TemporaryFolder& folder, const juce::String& name, const Bytes& bytes)
     {
-        auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zabo-style-model-tests");
-        dir.createDirectory();
-        auto file = dir.getChildFile (name);
-        file.replaceWithData (bytes.data(), bytes.size());
+        auto file = folder.getChildFile (name);
+        EXPECT_TRUE (file.replaceWithData (bytes.data(), bytes.size())) << file.getFullPathName();
         return file;
     }
 }
@@ -405,8 +404,8 @@ TEST (MidiStyleModelFile, FilesOtherProgramsWriteAreRead)
 // reading it would block the message thread until something writes to it.
 TEST (MidiStyleModelFile, AFifoIsRefusedWithoutBlocking)
 {
-    const auto fifo = writeTempFile ("fifo.mid", {}).getSiblingFile ("pipe.mid");
-    fifo.deleteFile();
+    test::TemporaryFolder scratch;
+    const auto fifo = scratch.getChildFile ("pipe.mid");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
 
     auto result = std::async (std::launch::async, [fifo] { return MidiStyleModel::loadFromFile (fifo); });
@@ -417,8 +416,6 @@ TEST (MidiStyleModelFile, AFifoIsRefusedWithoutBlocking)
 
     EXPECT_TRUE (answered) << "blocked on the FIFO";
     EXPECT_FALSE (result.get().loaded);
-
-    fifo.deleteFile();
 }
 
 TEST (MidiStyleModelFile, FilesWithoutUsableNotesAreNotLoaded)
@@ -520,16 +517,14 @@ TEST (MidiStyleModelFile, FilesAboveFourMebibytesAreRefusedUnread)
     EXPECT_TRUE (load (atLimit).loaded);
     EXPECT_FALSE (load (overLimit).loaded);
 
-    const auto fileAtLimit = writeTempFile ("at limit.mid", atLimit);
-    const auto fileOverLimit = writeTempFile ("over limit.mid", overLimit);
+    test::TemporaryFolder scratch;
+    const auto fileAtLimit = writeFile (scratch, "at limit.mid", atLimit);
+    const auto fileOverLimit = writeFile (scratch, "over limit.mid", overLimit);
     EXPECT_TRUE (MidiStyleModel::loadFromFile (fileAtLimit).loaded);
 
     const auto refused = MidiStyleModel::loadFromFile (fileOverLimit);
     EXPECT_FALSE (refused.loaded);
     EXPECT_EQ (refused.sourceName, "over limit");
-
-    fileAtLimit.deleteFile();
-    fileOverLimit.deleteFile();
 }
 
 TEST (MidiStyleModelFile, MillionsOfUnendedNoteOnsLoadWithoutFreezing)
@@ -561,7 +556,8 @@ TEST (MidiStyleModelFile, LoadFromFile)
     const auto bytes = test::midiFileBytes (test::noteTrack ({ { 0, 480, 43, 100 }, { 1920, 2160, 46, 90 } }), 960);
     ASSERT_FALSE (bytes.isEmpty());
     const auto* data = static_cast<const uint8_t*> (bytes.getData());
-    const auto file = writeTempFile ("My Bass Line.mid", Bytes (data, data + bytes.getSize()));
+    test::TemporaryFolder scratch;
+    const auto file = writeFile (scratch, "My Bass Line.mid", Bytes (data, data + bytes.getSize()));
 
     const auto model = MidiStyleModel::loadFromFile (file);
     ASSERT_TRUE (model.loaded);

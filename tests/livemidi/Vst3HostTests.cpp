@@ -7,6 +7,7 @@
 #include "processor/ParameterLayout.h"
 #include "processor/SortAndTrimNotes.h"
 #include "support/FontFolders.h"
+#include "support/TemporaryFolder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -21,6 +22,10 @@
 namespace
 {
     namespace ParamIds = zabo::ParamIds;
+
+    // The plug-in's saved rolls, and the drag folder that its editor cleans up when it opens, are
+    // this program's own, never the user's.
+    const zabo::test::PrivateEnvironment privateEnvironment;
 
     const juce::String bundlePath = juce::String (ZABO_BINARY_DIR) + "/VST3/ZABO FX.vst3";
 
@@ -346,9 +351,8 @@ TEST (Vst3Host, StateRoundTripsThroughANewInstance)
 // The plug-in's own copy of JUCE would read the folder when it looked for a font of the system.
 TEST (Vst3Host, TheEditorReadsNoFontFolder)
 {
-    const auto fonts = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getNonexistentChildFile ("zabo_font_folder", "", false);
-    ASSERT_TRUE (fonts.createDirectory());
+    const zabo::test::TemporaryFolder fontFolder { "zabo-font-folder" };
+    const auto fonts = fontFolder.folder;
 
     const int linked = zabo::test::fillWithFontFiles (fonts, zabo::test::systemFontFiles(), 8);
 
@@ -407,5 +411,4 @@ TEST (Vst3Host, TheEditorReadsNoFontFolder)
     editor = nullptr;
     plugin = nullptr;
     unsetenv ("JUCE_FONT_PATH");
-    fonts.deleteRecursively();
 }

@@ -4,6 +4,7 @@
 #include "processor/SortAndTrimNotes.h"
 #include "processor/ZaboAudioProcessor.h"
 #include "ProcessorTestSupport.h"
+#include "support/TemporaryFolder.h"
 #include "support/TestMidiFiles.h"
 #include "ui/ZaboPlugin.h"
 
@@ -30,15 +31,17 @@ namespace
         return p.getPatternRing().slot (p.getPatternRing().publishedSlot());
     }
 
-    /** A standard MIDI file with one track of notes (start step, length in steps, pitch), 480 ticks per quarter. */
-    juce::File writeMidiFile (const juce::String& name, std::initializer_list<std::array<int, 3>> notes)
+    /** A standard MIDI file in the folder with one track of notes (start step, length in steps,
+        pitch), 480 ticks per quarter. */
+    juce::File writeMidiFile (const test::TemporaryFolder& folder, const juce::String& name,
+                              std::initializer_list<std::array<int, 3>> notes)
     {
         std::vector<test::MidiFileNote> fileNotes;
 
         for (const auto& n : notes)
             fileNotes.push_back ({ n[0] * 120.0, (n[0] + n[1]) * 120.0, n[2] });
 
-        auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + ".mid");
+        auto file = folder.getChildFile (name + ".mid");
         test::writeMidiFile (file, test::noteTrack (fileNotes), 480);
         return file;
     }
@@ -434,7 +437,8 @@ TEST (Processor, LoadMidiSource)
         test::setPlain (p, ParamIds::vary, 0.6f);
         test::setPlain (p, ParamIds::bars, (float) ((c.barsIndex + 1) % 3));
 
-        const auto file = writeMidiFile (c.name, c.notes);
+        test::TemporaryFolder scratch;
+        const auto file = writeMidiFile (scratch, c.name, c.notes);
         ASSERT_TRUE (p.loadMidiSource (file));
         file.deleteFile();
 
@@ -465,8 +469,9 @@ TEST (Processor, LoadMidiSourceWithoutNotesChangesNothing)
     ChangeCounter changes (p);
     const auto line = p.getCurrentPattern();
 
-    const auto empty = writeMidiFile ("zabo-no-notes", {});
-    const auto notMidi = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zabo-not-midi.mid");
+    test::TemporaryFolder scratch;
+    const auto empty = writeMidiFile (scratch, "zabo-no-notes", {});
+    const auto notMidi = scratch.getChildFile ("zabo-not-midi.mid");
     notMidi.replaceWithText ("not a midi file");
 
     for (const auto& file : { empty, notMidi, notMidi.getSiblingFile ("zabo-missing.mid") })
@@ -479,8 +484,6 @@ TEST (Processor, LoadMidiSourceWithoutNotesChangesNothing)
     EXPECT_EQ (changes.count, 0);
     EXPECT_NEAR (test::raw (p, ParamIds::vary), 0.6f, 1.0e-6f);
     EXPECT_EQ (p.getCurrentPattern(), line);
-    empty.deleteFile();
-    notMidi.deleteFile();
 }
 
 //==============================================================================

@@ -9,6 +9,7 @@
 #include "processor/InputSanitising.h"
 #include "processor/StandaloneSettingsCheck.h"
 #include "ProcessorTestSupport.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -57,11 +58,8 @@ namespace
 
     struct ScratchFolder
     {
-        ScratchFolder()  { folder.createDirectory(); }
-        ~ScratchFolder() { folder.deleteRecursively(); }
-
-        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getChildFile ("zabo-settings-" + juce::String::toHexString (juce::Random().nextInt64()));
+        test::TemporaryFolder temporary { "zabo-settings" };
+        juce::File folder = temporary.folder;
         juce::File file = folder.getChildFile ("ZABO.settings");
     };
 

@@ -1,11 +1,13 @@
-// Every processor test program runs with HOME pointing at a fresh temporary folder, so that
-// "rolls.xml" (under $HOME/.config/Korvane/ZABO) is never the user's real file. JUCE 7.0.5 on
-// Linux builds the application-data folder from HOME ("~/.config"); it does not read the
-// XDG_CONFIG_HOME variable. A child process started by a test inherits its parent's HOME.
+// Every processor test program runs in a private environment of its own (support/TemporaryFolder.h):
+// a fresh HOME, so that "rolls.xml" (under $HOME/.config/Korvane/ZABO) is never the user's real
+// file, and its own runtime and temporary folders, so that an editor a test opens cleans up a drag
+// folder of the test's and none of the user's. A child process started by a test (ZABO_TEST_CHILD
+// set) inherits its parent's environment and keeps it.
 
-#include <juce_core/juce_core.h>
+#include "support/TemporaryFolder.h"
 
 #include <cstdlib>
+#include <memory>
 
 namespace
 {
@@ -13,22 +15,11 @@ namespace
     {
         TemporaryHome()
         {
-            if (std::getenv ("ZABO_TEST_CHILD") != nullptr)
-                return;
-
-            folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getChildFile ("zabo-test-home-" + juce::String::toHexString (juce::Random().nextInt64()));
-            folder.createDirectory();
-            setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+            if (std::getenv ("ZABO_TEST_CHILD") == nullptr)
+                environment = std::make_unique<zabo::test::PrivateEnvironment>();
         }
 
-        ~TemporaryHome()
-        {
-            if (folder != juce::File())
-                folder.deleteRecursively();
-        }
-
-        juce::File folder;
+        std::unique_ptr<zabo::test::PrivateEnvironment> environment;
     };
 
     TemporaryHome temporaryHome;

@@ -38,7 +38,7 @@ bool giveAway (const juce::File& f)
 
 TEST (DragFolder, ChoosesThePrivateRuntimeFolderElseAPerUserTemporaryFolder)
 {
-    test::ScratchFolder scratch;
+    test::TemporaryFolder scratch;
     const auto runtime = scratch.folder.getChildFile ("runtime");
     ASSERT_TRUE (runtime.createDirectory());
     ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
@@ -79,7 +79,7 @@ TEST (DragFolder, ChoosesThePrivateRuntimeFolderElseAPerUserTemporaryFolder)
 
 TEST (DragFolder, PreparedWithOwnerOnlyAccessAndNeverThroughASymlink)
 {
-    test::ScratchFolder scratch;
+    test::TemporaryFolder scratch;
 
     const auto fresh = scratch.folder.getChildFile ("ZABO");
     ASSERT_TRUE (prepareDragFolder (fresh));
@@ -125,7 +125,7 @@ TEST (DragFolder, PreparedWithOwnerOnlyAccessAndNeverThroughASymlink)
 // cannot be made) never turns dragging off: a fresh private folder is made instead.
 TEST (DragFolder, ATakenOverFolderFallsBackToAFreshPrivateOne)
 {
-    test::ScratchFolder scratch;
+    test::TemporaryFolder scratch;
     const auto temporary = scratch.folder.getChildFile ("tmp");
     temporary.createDirectory();
 
@@ -172,7 +172,7 @@ TEST (DragFolder, ATakenOverFolderFallsBackToAFreshPrivateOne)
 
 TEST (DragFolder, PurgeDeletesOnlyOurOwnFilesOlderThanAnHour)
 {
-    test::ScratchFolder scratch;
+    test::TemporaryFolder scratch;
     const auto folder = scratch.folder.getChildFile ("ZABO");
     ASSERT_TRUE (prepareDragFolder (folder));
 
@@ -222,7 +222,7 @@ TEST (DragFolder, PurgeDeletesOnlyOurOwnFilesOlderThanAnHour)
 
 TEST (DragFolder, PurgeAndWriterRefuseASymlinkedOrForeignFolder)
 {
-    test::ScratchFolder scratch;
+    test::TemporaryFolder scratch;
     const auto real = scratch.folder.getChildFile ("real");
     ASSERT_TRUE (prepareDragFolder (real));
 
@@ -254,7 +254,7 @@ TEST (DragFolder, PurgeAndWriterRefuseASymlinkedOrForeignFolder)
 // when it is then empty and was idle for an hour (another running instance may still use it).
 TEST (DragFolder, StaleFreshFoldersOfEarlierRunsAreCleanedSafely)
 {
-    test::ScratchFolder scratch;
+    test::TemporaryFolder scratch;
     const auto temporary = scratch.folder;
     const auto uid = juce::String ((juce::int64) ::getuid());
     const auto now = juce::Time::currentTimeMillis() / 1000 * 1000;
@@ -371,7 +371,7 @@ void makeOld (const juce::File& f, juce::int64 ageSeconds)
 // cleaned once the swapping stops.
 TEST (DragFolder, AFolderSwappedForASymlinkNeverRedirectsTheCleanUpOrAWrite)
 {
-    test::ScratchFolder scratch;
+    test::TemporaryFolder scratch;
     const auto temporary = scratch.folder.getChildFile ("tmp");
     ASSERT_EQ (::mkdir (temporary.getFullPathName().toRawUTF8(), 0700), 0);
     ::chmod (temporary.getFullPathName().toRawUTF8(), 0777);   // writable by all, no sticky bit
@@ -496,7 +496,7 @@ TEST (DragFolder, ADragOfAMissingFileIsRefusedWithoutCallingBack)
     EXPECT_FALSE (startExternalFileDrag (juce::File(), [&] { called = true; }));
     EXPECT_FALSE (startExternalFileDrag (juce::File ("/nonexistent/ZABO x.mid"), [&] { called = true; }));
 
-    test::ScratchFolder scratch;
+    test::TemporaryFolder scratch;
     EXPECT_FALSE (startExternalFileDrag (scratch.folder, [&] { called = true; }));   // a folder is not a file
     EXPECT_FALSE (called);
 }

@@ -16,7 +16,7 @@ namespace
 
 TEST (MidiDragArea, MakesOneFilePerPressFromFourPixelsAndStaysIdleWhenTheDragCannotStart)
 {
-    test::ScratchFolder scratch;
+    test::TemporaryFolder scratch;
     const auto existing = scratch.folder.getChildFile ("ZABO C minor 1bar 7.mid");
     existing.replaceWithText ("MThd");
 
@@ -62,7 +62,7 @@ TEST (MidiDragArea, MakesOneFilePerPressFromFourPixelsAndStaysIdleWhenTheDragCan
 // could not be written (an empty path) or is missing starts no drag from either.
 TEST (MidiDragArea, ThePianoRollDragsTheSameWay)
 {
-    test::ScratchFolder scratch;
+    test::TemporaryFolder scratch;
     const auto missing = scratch.folder.getChildFile ("missing.mid");
 
     struct Case { juce::File file; float distance; int filesMade; };

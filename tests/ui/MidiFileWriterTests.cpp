@@ -151,7 +151,7 @@ TEST (MidiFileWriter, WritesHeaderNameTempoNotesAndEndOfTrackInOrder)
           { { 0, true, 48, 100 }, { 240, false, 48, 0 }, { 15000, true, 60, 100 }, { 15240, false, 60, 0 } } },
     };
 
-    test::ScratchFolder scratch;
+    test::TemporaryFolder scratch;
 
     for (const auto& c : cases)
     {
@@ -202,7 +202,7 @@ TEST (MidiFileWriter, WritesHeaderNameTempoNotesAndEndOfTrackInOrder)
 
 TEST (MidiFileWriter, RewritingReplacesTheFileAndLeavesNoTemporaryFile)
 {
-    test::ScratchFolder scratch;
+    test::TemporaryFolder scratch;
     const auto target = scratch.folder.getChildFile ("ZABO C minor 1bar 7.mid");
 
     // A longer file first: a rewrite must not keep any of its bytes (no append, no tail).
@@ -221,7 +221,7 @@ TEST (MidiFileWriter, RewritingReplacesTheFileAndLeavesNoTemporaryFile)
 
 TEST (MidiFileWriter, AFailedWriteReportsFailureAndLeavesNothing)
 {
-    test::ScratchFolder scratch;
+    test::TemporaryFolder scratch;
 
     // The folder is missing: nothing can be opened.
     EXPECT_FALSE (writeDragMidiFile (line ({ note (0, 240, 40) }), scratch.folder.getChildFile ("gone/ZABO x.mid"), 126.0));

@@ -118,7 +118,7 @@ TEST_F (RollFixture, ThinNotesAreHitWithinAnElevenPixelBandAndTheLaterNoteWins)
 
 TEST_F (RollFixture, APressUnderFourPixelsIsAClickFromFourItIsADrag)
 {
-    test::ScratchFolder scratch;
+    test::TemporaryFolder scratch;
     dragFile = scratch.folder.getChildFile ("missing.mid");   // a drag that the desktop refuses
     roll.setPattern (line ({ note (0, 960, 48) }));
     const auto start = roll.getNoteBounds (0).getCentre();

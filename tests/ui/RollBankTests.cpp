@@ -68,7 +68,7 @@ struct RollBankFixture : ::testing::Test
     RollBank::Row& row (size_t i)    { return *bank->getRowList().rows.at (i); }
     size_t rowCount()                { return bank->getRowList().rows.size(); }
 
-    test::ScratchFolder scratch;
+    test::TemporaryFolder scratch;
     bool hadHome = false;
     juce::String oldHome;
     std::unique_ptr<RollStore> store;

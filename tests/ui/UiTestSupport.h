@@ -1,14 +1,13 @@
 #pragma once
 
-// Small helpers for the widget tests: mouse events made directly, snapshots and temporary folders.
+// Small helpers for the widget tests: mouse events made directly, snapshots, and the temporary
+// folders of support/TemporaryFolder.h.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "support/BareProcessor.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include "support/TemporaryFolder.h"
 
 namespace zabo::test
 {
@@ -42,29 +41,6 @@ inline void click (juce::Component& component, juce::Point<float> from, juce::Po
 }
 
 inline void click (juce::Component& component, juce::Point<float> at)   { click (component, at, at); }
-
-/** A fresh folder of its own under the temporary folder, removed with the object. */
-struct ScratchFolder
-{
-    ScratchFolder()
-    {
-        // Unique per process and attempt: ctest runs the test cases in parallel processes.
-        const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
-
-        for (int attempt = 0; attempt < 100; ++attempt)
-        {
-            folder = temp.getChildFile ("zabo-ui-test-" + juce::String ((int) ::getpid()) + "-"
-                                        + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
-
-            if (::mkdir (folder.getFullPathName().toRawUTF8(), 0700) == 0)
-                break;
-        }
-    }
-
-    ~ScratchFolder()   { folder.deleteRecursively (false); }
-
-    juce::File folder;
-};
 
 /** Saves the image as PNG into <build>/ui-snapshots. */
 inline void savePng (const juce::Image& image, const juce::String& name)

@@ -196,10 +196,9 @@ TEST_P (Themes, KnobScaleFollowsTheFlagWhileDrawing)
 
 TEST_P (Themes, SavedRollsOverlay)
 {
-    juce::TemporaryFile home;
-    home.getFile().createDirectory();
+    test::TemporaryFolder home;
     const juce::String oldHome (std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "");
-    ::setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
+    ::setenv ("HOME", home.folder.getFullPathName().toRawUTF8(), 1);
 
     {
         RollStore store;
@@ -227,8 +226,6 @@ TEST_P (Themes, SavedRollsOverlay)
         EXPECT_TRUE (colourNear (test::argbAt (rows, 114 + 503, 165 + 28), 0xffdc9636));
         bank.setLookAndFeel (nullptr);
     }
-
-    home.getFile().deleteRecursively();
 
     if (oldHome.isNotEmpty())
         ::setenv ("HOME", oldHome.toRawUTF8(), 1);
