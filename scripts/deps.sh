@@ -13,7 +13,7 @@ set -euo pipefail
 run_packages=(
     build-essential cmake ninja-build pkg-config
     juce-modules-source juce-tools
-    libfreetype-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
+    libfreetype-dev libfontconfig-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libasound2-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libjack-jackd2-dev
 )

@@ -33,7 +33,8 @@ public:
     /** Keeps an instance of DefaultLookAndFeel installed as the default look-and-feel while any
         holder lives. The first holder installs it, after emptying JUCE's typeface cache so that no
         typeface found before stays in use; the last one puts JUCE's own default back, empties the
-        cache again and deletes the instance. Message thread only. */
+        cache again and deletes the instance. On the message thread, or on a thread holding the
+        MessageManagerLock (a plug-in host's thread builds the editor so). */
     class Holder
     {
     public:
