@@ -125,6 +125,12 @@ TEST_P (TextsInEveryScript, AreDrawnInTheirOwnLettersNotAsBoxes)
 
         EXPECT_FALSE (samePixels (drawn (font, text), drawn (font, asBoxes (text))));
         EXPECT_NE (font.getStringWidthFloat (text), font.getStringWidthFloat (asBoxes (text)));
+
+        if (script.probe != 0)
+        {
+            const auto probe = juce::String::charToString (script.probe);
+            EXPECT_FALSE (samePixels (drawn (font, probe), drawn (font, asBoxes (probe))));
+        }
     }
 
     // Latin and Cyrillic are the embedded faces' own: nothing is asked, no font file opened.
@@ -214,10 +220,13 @@ TEST (FallbackFonts, LettersFromAnotherFontSitOnTheBaselineAtTheSameSize)
         };
 
         const auto latin = shape ("O"), greek = shape (juce::String::charToString (0x039f));
+        const auto box = shape (juce::String::charToString (EmbeddedTypeface::boxLetter));
         SCOPED_TRACE (typeface->getStyle());
         ASSERT_FALSE (greek.isEmpty());
+        EXPECT_NE (greek, box);
         EXPECT_NEAR (greek.getBottom(), latin.getBottom(), 0.02f);
         EXPECT_NEAR (greek.getHeight() / latin.getHeight(), 1.0f, 0.1f);
+        EXPECT_NEAR (greek.getWidth() / latin.getWidth(), 1.0f, 0.2f);
     }
 }
 
