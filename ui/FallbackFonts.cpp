@@ -101,7 +101,7 @@ namespace
             }
         };
 
-        static juce::Typeface::Ptr blank (new Blank());
+        const juce::Typeface::Ptr blank (new Blank());
         juce::Image pixel (juce::Image::SingleChannel, 1, 1, true, juce::SoftwareImageType());
         juce::Graphics g (pixel);
         g.setFont (juce::Font (blank).withHeight (1.0f));
