@@ -10,7 +10,8 @@
 // and finding one makes FreeType open every font file of every font folder once. While a holder
 // lives (every KRVLookAndFeel holds one, and the standalone program one for its window), an
 // instance of this class is the default, so no font folder is ever read and the windows look
-// the same on every machine.
+// the same on every machine. A letter the embedded faces lack comes from an installed font found
+// for that letter alone (EmbeddedTypeface, FallbackFonts).
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
