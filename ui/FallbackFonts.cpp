@@ -46,9 +46,10 @@ namespace
         return true;
     }
 
-    /** fontconfig's fonts for one letter, best first: a sans-serif of that weight, upright, with
-        outlines, and the letter. Fonts that lack it come later or not at all. */
-    FcFontSet* fontsFor (juce::juce_wchar letter, int weight)
+    /** fontconfig's fonts for these letters, best first: a sans-serif of that weight, upright,
+        with outlines, and the letters (the desktop's own preferences for their language take part).
+        Every font is in the list, those that lack the letters later. */
+    FcFontSet* fontsFor (const std::vector<juce::juce_wchar>& wanted, int weight)
     {
         auto* pattern = FcPatternCreate();
         auto* letters = FcCharSetCreate();
@@ -60,7 +61,9 @@ namespace
             return nullptr;
         }
 
-        FcCharSetAddChar (letters, (FcChar32) letter);
+        for (const auto letter : wanted)
+            FcCharSetAddChar (letters, (FcChar32) letter);
+
         FcPatternAddCharSet (pattern, FC_CHARSET, letters);
         FcPatternAddString (pattern, FC_FAMILY, reinterpret_cast<const FcChar8*> ("sans-serif"));
         FcPatternAddInteger (pattern, FC_WEIGHT, FcWeightFromOpenType (weight));
@@ -68,12 +71,11 @@ namespace
         FcPatternAddBool (pattern, FC_OUTLINE, FcTrue);
         FcCharSetDestroy (letters);
 
-        // The desktop's own preferences (its sans-serif for the letter's language) take part.
         FcConfigSubstitute (nullptr, pattern, FcMatchPattern);
         FcDefaultSubstitute (pattern);
 
         FcResult result = FcResultNoMatch;
-        auto* fonts = FcFontSort (nullptr, pattern, FcTrue, nullptr, &result);
+        auto* fonts = FcFontSort (nullptr, pattern, FcFalse, nullptr, &result);
         FcPatternDestroy (pattern);
         return fonts;
     }
@@ -266,15 +268,34 @@ void FallbackFonts::work()
         if (stopping || queue.empty())
             break;
 
-        const auto key = queue.front();
-        queue.pop_front();
+        // The letters waiting at the weight of the first are asked together (one query for the
+        // letters of a text): each gets the best font that has it.
+        const auto weight = queue.front().first;
+        std::vector<juce::juce_wchar> letters;
+
+        for (auto waiting = queue.begin(); waiting != queue.end();)
+        {
+            if (waiting->first == weight)
+            {
+                letters.push_back (waiting->second);
+                waiting = queue.erase (waiting);
+            }
+            else
+            {
+                ++waiting;
+            }
+        }
 
         lock.unlock();
-        auto entry = lookUp (key.second, key.first);
+        auto answers = lookUp (letters, weight);
         lock.lock();
 
-        entry.answered = true;
-        entries[key] = std::move (entry);
+        for (size_t i = 0; i < letters.size(); ++i)
+        {
+            answers[i].answered = true;
+            entries[Key (weight, letters[i])] = std::move (answers[i]);
+        }
+
         answered.notify_all();
     }
 
@@ -287,40 +308,46 @@ void FallbackFonts::work()
         repainter.triggerAsyncUpdate();
 }
 
-FallbackFonts::Entry FallbackFonts::lookUp (juce::juce_wchar letter, int weight)
+std::vector<FallbackFonts::Entry> FallbackFonts::lookUp (const std::vector<juce::juce_wchar>& letters, int weight)
 {
     ++lookups;
-    Entry entry;
-    auto* fonts = fontsFor (letter, weight);
+    std::vector<Entry> answers (letters.size());
+    auto* fonts = fontsFor (letters, weight);
 
     if (fonts == nullptr)
-        return entry;
+        return answers;
 
-    for (int i = 0; i < fonts->nfont && ! entry.found; ++i)
+    for (size_t n = 0; n < letters.size(); ++n)
     {
-        auto* font = fonts->fonts[i];
-        FcCharSet* has = nullptr;
-        FcBool outline = FcTrue;
-        FcChar8* file = nullptr;
-        int index = 0;
+        const auto letter = letters[n];
+        auto& entry = answers[n];
 
-        if (FcPatternGetCharSet (font, FC_CHARSET, 0, &has) != FcResultMatch || ! FcCharSetHasChar (has, (FcChar32) letter))
-            continue;
+        for (int i = 0; i < fonts->nfont && ! entry.found; ++i)
+        {
+            auto* font = fonts->fonts[i];
+            FcCharSet* has = nullptr;
+            FcBool outline = FcTrue;
+            FcChar8* file = nullptr;
+            int index = 0;
 
-        if (FcPatternGetBool (font, FC_OUTLINE, 0, &outline) == FcResultMatch && ! outline)
-            continue;
+            if (FcPatternGetCharSet (font, FC_CHARSET, 0, &has) != FcResultMatch || ! FcCharSetHasChar (has, (FcChar32) letter))
+                continue;
 
-        if (FcPatternGetString (font, FC_FILE, 0, &file) != FcResultMatch)
-            continue;
+            if (FcPatternGetBool (font, FC_OUTLINE, 0, &outline) == FcResultMatch && ! outline)
+                continue;
 
-        FcPatternGetInteger (font, FC_INDEX, 0, &index);
+            if (FcPatternGetString (font, FC_FILE, 0, &file) != FcResultMatch)
+                continue;
 
-        if (auto* face = openFace (juce::String::fromUTF8 (reinterpret_cast<const char*> (file)), index))
-            entry.found = glyphFrom (face->face, letter, entry.glyph);
+            FcPatternGetInteger (font, FC_INDEX, 0, &index);
+
+            if (auto* face = openFace (juce::String::fromUTF8 (reinterpret_cast<const char*> (file)), index))
+                entry.found = glyphFrom (face->face, letter, entry.glyph);
+        }
     }
 
     FcFontSetDestroy (fonts);
-    return entry;
+    return answers;
 }
 
 FallbackFonts::Face* FallbackFonts::openFace (const juce::String& file, int index)
@@ -365,7 +392,6 @@ void FallbackFonts::holdLookups (bool shouldHold)
 
 void FallbackFonts::Repainter::handleAsyncUpdate()
 {
-    ++flushes;
     forgetArrangedTexts();
 
     auto& desktop = juce::Desktop::getInstance();

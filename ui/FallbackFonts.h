@@ -4,8 +4,9 @@
 // font of the system that has them: a device name, a JACK client or a dropped file's name is shown
 // in the user's own script rather than as boxes.
 //
-// A letter is looked up alone, the first time a text holding it is laid out: fontconfig's best
-// sans-serif match for that one character, at the weight of the face that lacks it. Each font
+// A letter is looked up the first time a text holding it is laid out, together with the other
+// letters of that text the embedded faces lack: fontconfig's sans-serif fonts at the weight of the
+// face that lacks them, best first, and for each letter the first of them that has it. Each font
 // found is opened once (one file) and kept; answers are kept too, so nothing is asked twice.
 // Nothing of this runs for a text the embedded faces can draw: the first window opens no font
 // file, and the number of fonts installed costs nothing.
@@ -71,7 +72,8 @@ public:
     // that a text is drawn while its answer is pending.
     /** Waits until no lookup is queued or under way; false when the time ran out. */
     bool waitUntilIdle (int timeoutMs);
-    /** Fonts opened (one file each) and fontconfig queries made by this instance. */
+    /** Fonts opened (one file each) and fontconfig queries (one per batch of letters) made by
+        this instance. */
     int getNumFontFilesOpened() const noexcept   { return filesOpened.load(); }
     int getNumLookups() const noexcept           { return lookups.load(); }
     /** While held, asked letters wait in the queue. */
@@ -92,12 +94,11 @@ private:
     struct Repainter : juce::AsyncUpdater
     {
         void handleAsyncUpdate() override;
-        int flushes = 0;
     };
 
     void enqueue (const Key&);        // with the lock held
     void work();
-    Entry lookUp (juce::juce_wchar, int weight);
+    std::vector<Entry> lookUp (const std::vector<juce::juce_wchar>&, int weight);
     Face* openFace (const juce::String& file, int index);
 
     std::mutex mutex;
