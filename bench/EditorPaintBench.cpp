@@ -8,10 +8,15 @@
 //     many font files (hard links of the system's), against the empty JUCE plug-in editor in the
 //     same run; each figure is the median of separate processes (this program started again);
 //   - in the standalone build, the time until the ZABO program's window shows (is mapped), with
-//     the same three font folders.
+//     the same three font folders;
+//   - the first draw of a Latin, a Greek and a Japanese text in a fresh process, and for letters
+//     the embedded faces lack, the time until an installed font answered for them.
 // Run it under a virtual display: xvfb-run -a -s "-screen 0 1920x1200x24" <program> [seconds [idle|playing|open]]
 // With "idle" or "playing" it only holds the editor (at 100 %) in that state for the given time,
 // with "open" it opens and closes the editor for that time, for a profiler to look at.
+// "texts" measures the first text of a script drawn in a fresh process (Latin, Greek, Japanese):
+// the draw itself and, for letters the embedded faces lack, the time until an installed font
+// answered for them (median of separate processes); "first-text <n>" draws one such text.
 // "fonts [program ...]" measures only the font folder figures, the window timed for each ZABO
 // program given (starts of the programs taking turns, so that a busy machine weighs on each
 // alike), by default the one built beside this; "first-open-empty" and "first-open-zabo" open one
@@ -20,7 +25,13 @@
 // drag files of the user are read or written.
 
 #include "processor/ZaboAudioProcessor.h"
+#include "ui/Fonts.h"
+#include "ui/KRVLookAndFeel.h"
 #include "ui/ZaboAudioProcessorEditor.h"
+#if __has_include("ui/FallbackFonts.h")
+ #include "ui/FallbackFonts.h"
+ #define ZABO_HAS_FALLBACK_FONTS 1
+#endif
 #include "support/BareProcessor.h"
 #include "support/FontFolders.h"
 #include "support/ReportingEngine.h"
@@ -40,6 +51,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -427,6 +439,110 @@ namespace
     }
 }
 
+namespace
+{
+    //==============================================================================
+    // The first text of a script drawn in a process.
+
+    const char* const firstTexts[][2] {
+        { "Latin",    u8"Audio device: Déjà vu 7 NOTES" },
+        { "Greek",    u8"Κάρτα ήχου: Ηχεία" },
+        { "Japanese", u8"音声ファイル.mid" },
+    };
+
+    /** In this fresh process: draws the text of that row once with the look-and-feel alive (as
+        an editor does) and prints the milliseconds of the draw (the typeface made from its bytes
+        included), until its letters were answered, and the font files opened and lookups made. */
+    void firstText (int row)
+    {
+        krv::KRVLookAndFeel lookAndFeel;
+        juce::Image image (juce::Image::ARGB, 600, 40, true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        const auto t0 = wallSeconds();
+        g.setColour (juce::Colours::white);
+        g.setFont (krv::Fonts::regular (20.0f));
+        g.drawText (juce::String::fromUTF8 (firstTexts[row][1]), image.getBounds(), juce::Justification::centredLeft, false);
+        const auto drawn = (wallSeconds() - t0) * 1000.0;
+        auto answered = drawn;
+        int files = 0, lookups = 0;
+
+       #if ZABO_HAS_FALLBACK_FONTS
+        auto installed = krv::FallbackFonts::getInstance();
+        installed->waitUntilIdle (60000);
+        answered = (wallSeconds() - t0) * 1000.0;
+        files = installed->getNumFontFilesOpened();
+        lookups = installed->getNumLookups();
+       #endif
+
+        std::printf ("first-text %.3f %.3f %d %d\n", drawn, answered, files, lookups);
+    }
+
+    /** The figures of firstText, run in a fresh process; empty when it failed. */
+    juce::StringArray firstTextInFreshProcess (int row)
+    {
+        const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+        juce::ChildProcess child;
+        juce::StringArray figures;
+
+        if (! child.start (juce::StringArray { self, "1", "first-text", juce::String (row) }, juce::ChildProcess::wantStdOut))
+            return figures;
+
+        for (const auto& line : juce::StringArray::fromLines (child.readAllProcessOutput()))
+            if (line.startsWith ("first-text "))
+                figures = juce::StringArray::fromTokens (line.fromFirstOccurrenceOf (" ", false, false), " ", "");
+
+        child.waitForProcessToFinish (60000);
+        return figures;
+    }
+
+    /** Each script's first text, `runs` fresh processes each, with the system's fonts; then the
+        Greek text with fontconfig given a folder of many fonts (links of the system's) and a cache
+        folder of its own: the first process finds no cache for them (as after fonts were added
+        without a new cache), the later ones find the cache it wrote. */
+    void firstTextFigures (const juce::File& scratch, int runs)
+    {
+        std::printf ("\nThe first text of a script drawn in a fresh process (regular 20 px, the look-and-feel alive),\n"
+                     "milliseconds, median of %d processes each\n", runs);
+        std::printf ("  %-34s %10s %16s %12s %9s\n", "script", "draw", "letters answered", "font files", "lookups");
+
+        const auto row = [] (const juce::String& label, int text, int first, int count)
+        {
+            std::vector<double> draw, answered;
+            juce::StringArray last;
+
+            for (int i = 0; i < first + count; ++i)
+            {
+                const auto figures = firstTextInFreshProcess (text);
+
+                if (i < first || figures.size() < 4)
+                    continue;
+
+                draw.push_back (figures[0].getDoubleValue());
+                answered.push_back (figures[1].getDoubleValue());
+                last = figures;
+            }
+
+            std::printf ("  %-34s %10.2f %16.2f %12s %9s\n", label.toRawUTF8(), median (draw), median (answered),
+                         last[2].toRawUTF8(), last[3].toRawUTF8());
+            std::fflush (stdout);
+        };
+
+        for (int text = 0; text < (int) std::size (firstTexts); ++text)
+            row (firstTexts[text][0], text, 0, runs);
+
+        const auto many = scratch.getChildFile ("fontconfig-fonts");
+        const auto made = zabo::test::fillWithFontFiles (many, zabo::test::systemFontFiles(), 2000);
+        const auto config = scratch.getChildFile ("fonts.conf");
+        config.replaceWithText ("<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" + many.getFullPathName()
+                                + "</dir>\n  <cachedir>" + scratch.getChildFile ("fontconfig-cache").getFullPathName()
+                                + "</cachedir>\n</fontconfig>\n");
+        setenv ("FONTCONFIG_FILE", config.getFullPathName().toRawUTF8(), 1);
+        row ("Greek, " + juce::String (made) + " fonts, no cache yet", 1, 0, 1);
+        row ("Greek, " + juce::String (made) + " fonts, cached", 1, 0, runs);
+        unsetenv ("FONTCONFIG_FILE");
+    }
+}
+
 int main (int argc, char** argv)
 {
     const auto seconds = argc > 1 ? juce::jlimit (1.0, 60.0, std::atof (argv[1])) : 5.0;
@@ -467,6 +583,20 @@ int main (int argc, char** argv)
             const auto t = openOnce (*processor);
             std::printf ("first-open %.3f %.3f\n", t.construct, t.total);
             processor = nullptr;
+            return 0;
+        }
+
+        if (mode == "first-text")
+        {
+            firstText (juce::jlimit (0, (int) std::size (firstTexts) - 1, juce::String (argc > 3 ? argv[3] : "0").getIntValue()));
+            home.deleteRecursively();
+            return 0;
+        }
+
+        if (mode == "texts")
+        {
+            firstTextFigures (home, 9);
+            home.deleteRecursively();
             return 0;
         }
 
@@ -578,6 +708,7 @@ int main (int argc, char** argv)
         }
 
         fontFolderFigures (home, 7, {});
+        firstTextFigures (home, 9);
     }
 
     return result;

@@ -16,6 +16,10 @@ set(ZABO_JUCE_MODULES_DIR "${JUCE_MODULES_DIR}")
 pkg_check_modules(ZABO_SYSLIBS REQUIRED IMPORTED_TARGET
     zlib libpng libjpeg flac vorbis vorbisenc vorbisfile ogg freetype2 alsa)
 
+# fontconfig: only the editor links it, to find an installed font for a letter the embedded fonts
+# lack (JUCE itself does not use it).
+pkg_check_modules(ZABO_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+
 # JACK: only its headers. JUCE opens libjack.so.0 itself when it scans for devices, so the programs
 # do not link it and still start (and play through ALSA) on a machine without JACK.
 pkg_check_modules(ZABO_JACK REQUIRED jack)

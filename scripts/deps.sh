@@ -6,21 +6,22 @@
 #   scripts/deps.sh --list run|test     prints the packages, one a line, and installs nothing
 #
 # A newcomer who only wants to play with ZABO gets the compiler, the JUCE packages and the
-# libraries the programs link; GoogleTest, the virtual display, the JACK server, xdotool and the
-# GTK and Qt bindings of the end-to-end tests come with the tests.
+# libraries the programs link; GoogleTest, the virtual display, the JACK server, xdotool, the GTK
+# and Qt bindings of the end-to-end tests and a font with Greek, Hebrew and Arabic letters (for the
+# tests of letters the embedded fonts lack) come with the tests.
 set -euo pipefail
 
 run_packages=(
     build-essential cmake ninja-build pkg-config
     juce-modules-source juce-tools
-    libfreetype-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
+    libfreetype-dev libfontconfig-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libasound2-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libjack-jackd2-dev
 )
 
 test_only_packages=(
     libgtest-dev xvfb xauth x11-utils
-    jackd2 xdotool strace
+    jackd2 xdotool strace fonts-dejavu-core
     python3-gi gir1.2-gtk-3.0 python3-pyqt5
 )
 

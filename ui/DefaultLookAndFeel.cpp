@@ -34,9 +34,12 @@ namespace
     }
 }
 
+// What the holders change (the default look-and-feel, JUCE's typeface cache) is the message
+// thread's, so a holder comes and goes on it or under its lock: JUCE's VST3 wrapper builds the
+// editor on the host's thread holding the MessageManagerLock, before any message thread is known.
 DefaultLookAndFeel::Holder::Holder()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     auto& state = installed();
 
@@ -50,7 +53,7 @@ DefaultLookAndFeel::Holder::Holder()
 
 DefaultLookAndFeel::Holder::~Holder()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     auto& state = installed();
 

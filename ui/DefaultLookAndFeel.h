@@ -10,7 +10,8 @@
 // and finding one makes FreeType open every font file of every font folder once. While a holder
 // lives (every KRVLookAndFeel holds one, and the standalone program one for its window), an
 // instance of this class is the default, so no font folder is ever read and the windows look
-// the same on every machine.
+// the same on every machine. A letter the embedded faces lack comes from an installed font found
+// for that letter alone (EmbeddedTypeface, FallbackFonts).
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -33,7 +34,8 @@ public:
     /** Keeps an instance of DefaultLookAndFeel installed as the default look-and-feel while any
         holder lives. The first holder installs it, after emptying JUCE's typeface cache so that no
         typeface found before stays in use; the last one puts JUCE's own default back, empties the
-        cache again and deletes the instance. Message thread only. */
+        cache again and deletes the instance. On the message thread, or on a thread holding the
+        MessageManagerLock (a plug-in host's thread builds the editor so). */
     class Holder
     {
     public:

@@ -1,7 +1,10 @@
 #include "EmbeddedTypeface.h"
+#include "FallbackFonts.h"
+#include "GlyphOutline.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
 
 namespace krv
 {
@@ -45,91 +48,6 @@ struct EmbeddedTypeface::Face
     JUCE_DECLARE_NON_COPYABLE (Face)
 };
 
-namespace
-{
-    using Point = juce::Point<float>;
-
-    Point midway (Point a, Point b)
-    {
-        return { (a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f };
-    }
-
-    /** A glyph's outline as a path, in font units times scale with y pointing down, every contour
-        closed. An on-curve point ends a line, a conic (quadratic) control point between two
-        on-curve points makes a curve, and two conic control points in a row meet at an implied
-        on-curve point midway between them; a contour may begin with a control point. False for
-        a cubic segment cut short. */
-    bool outlineToPath (const FT_Outline& outline, float scale, juce::Path& path)
-    {
-        const auto at = [&outline, scale] (int i)
-        {
-            return Point (scale * (float) outline.points[i].x, -scale * (float) outline.points[i].y);
-        };
-
-        const auto tag = [&outline] (int i)   { return FT_CURVE_TAG (outline.tags[i]); };
-
-        int first = 0;
-
-        for (int contour = 0; contour < outline.n_contours; ++contour)
-        {
-            const int last = outline.contours[contour];
-
-            if (last < first || last >= outline.n_points)
-                return false;
-
-            // Where the contour starts: its first point when that lies on the curve; otherwise its
-            // last point when that does, else the implied point between the two.
-            auto start = at (first);
-
-            if (tag (first) == FT_CURVE_TAG_CONIC)
-                start = tag (last) == FT_CURVE_TAG_ON ? at (last) : midway (at (first), at (last));
-
-            path.startNewSubPath (start);
-
-            for (int i = first; i <= last; ++i)
-            {
-                const auto here = at (i);
-
-                if (tag (i) == FT_CURVE_TAG_ON)
-                {
-                    if (i != first)
-                        path.lineTo (here);
-                }
-                else if (tag (i) == FT_CURVE_TAG_CONIC)
-                {
-                    const int next = i == last ? first : i + 1;
-
-                    if (tag (next) == FT_CURVE_TAG_CONIC)
-                    {
-                        path.quadraticTo (here, midway (here, at (next)));
-                    }
-                    else
-                    {
-                        path.quadraticTo (here, at (next));
-                        ++i;
-                    }
-                }
-                else if (tag (i) == FT_CURVE_TAG_CUBIC)
-                {
-                    const int second = i + 1;
-                    const int end = i == last - 1 ? first : i + 2;
-
-                    if (i >= last || tag (second) != FT_CURVE_TAG_CUBIC || tag (end) != FT_CURVE_TAG_ON)
-                        return false;
-
-                    path.cubicTo (here, at (second), at (end));
-                    i += 2;
-                }
-            }
-
-            path.closeSubPath();
-            first = last + 1;
-        }
-
-        return true;
-    }
-}
-
 EmbeddedTypeface::EmbeddedTypeface (const void* data, size_t size)
     : face (std::make_unique<Face> (data, size))
 {
@@ -139,6 +57,10 @@ EmbeddedTypeface::EmbeddedTypeface (const void* data, size_t size)
         setCharacteristics (family.isNotEmpty() ? family : juce::String ("Embedded"),
                             style.isNotEmpty() ? style : juce::String ("Regular"),
                             (float) f->ascender / (float) (f->ascender - f->descender), L' ');
+
+        if (const auto* os2 = static_cast<const TT_OS2*> (FT_Get_Sfnt_Table (f, FT_SFNT_OS2)))
+            if (os2->usWeightClass >= 100 && os2->usWeightClass <= 1000)
+                weight = os2->usWeightClass;
     }
     else
     {
@@ -153,6 +75,79 @@ bool EmbeddedTypeface::isValid() const noexcept
     return face->face != nullptr;
 }
 
+float EmbeddedTypeface::getStringWidth (const juce::String& text)
+{
+    return CustomTypeface::getStringWidth (withLettersMade (text));
+}
+
+void EmbeddedTypeface::getGlyphPositions (const juce::String& text, juce::Array<int>& glyphs, juce::Array<float>& xOffsets)
+{
+    CustomTypeface::getGlyphPositions (withLettersMade (text), glyphs, xOffsets);
+}
+
+juce::String EmbeddedTypeface::withLettersMade (const juce::String& text)
+{
+    auto* f = face->face;
+
+    if (f == nullptr)
+        return text;
+
+    // Every letter below 128 is the font's own (or drawn as its box): nothing to ask. Above, the
+    // letters met for the first time.
+    std::vector<juce::juce_wchar> unmade, missing;
+
+    for (auto t = text.getCharPointer(); ! t.isEmpty();)
+    {
+        const auto c = t.getAndAdvance();
+
+        if (c >= 128 && made.count (c) == 0 && std::find (unmade.begin(), unmade.end(), c) == unmade.end())
+            unmade.push_back (c);
+    }
+
+    if (unmade.empty())
+        return text;
+
+    for (const auto c : unmade)
+        if (FT_Get_Char_Index (f, (FT_ULong) c) == 0 && FallbackFonts::mayLookUp (c))
+            missing.push_back (c);
+
+    // The letters of the text that the font lacks are asked for together, and waited for a
+    // little: usually they are drawn right the first time.
+    if (! missing.empty())
+        installedFonts().request (missing, weight, FallbackFonts::waitForAnswersMs);
+
+    std::vector<juce::juce_wchar> pending;
+
+    for (const auto c : unmade)
+        if (! loadGlyphIfPossible (c))
+            pending.push_back (c);
+
+    if (pending.empty())
+        return text;
+
+    // A letter still being looked up is drawn as the box for now, under the box's own number, so
+    // that no cache of JUCE's keeps the box under the letter's (the letter's shape is made when
+    // its answer has come, and the texts are laid out again then).
+    juce::String result;
+    result.preallocateBytes (text.getNumBytesAsUTF8() + 4 * pending.size());
+
+    for (auto t = text.getCharPointer(); ! t.isEmpty();)
+    {
+        const auto c = t.getAndAdvance();
+        result += juce::String::charToString (std::find (pending.begin(), pending.end(), c) != pending.end() ? boxLetter : c);
+    }
+
+    return result;
+}
+
+FallbackFonts& EmbeddedTypeface::installedFonts()
+{
+    if (fallback == nullptr)
+        fallback = FallbackFonts::getInstance();
+
+    return *fallback;
+}
+
 bool EmbeddedTypeface::loadGlyphIfPossible (juce::juce_wchar character)
 {
     auto* f = face->face;
@@ -160,22 +155,48 @@ bool EmbeddedTypeface::loadGlyphIfPossible (juce::juce_wchar character)
     if (f == nullptr || f->ascender == f->descender)
         return false;
 
-    // A character the font lacks maps to glyph 0, the font's shape for a missing glyph.
-    const auto glyphIndex = FT_Get_Char_Index (f, (FT_ULong) character);
+    // A character the font lacks maps to glyph 0, the font's shape for a missing glyph; the box
+    // letter always does.
+    const auto glyphIndex = character == boxLetter ? 0u : FT_Get_Char_Index (f, (FT_ULong) character);
+    const auto unitsPerHeight = (float) (f->ascender - f->descender);
+
+    if (glyphIndex == 0 && character != boxLetter && FallbackFonts::mayLookUp (character))
+    {
+        FallbackFonts::Glyph glyph;
+
+        switch (installedFonts().find (character, weight, glyph))
+        {
+            case FallbackFonts::Answer::pending:
+                return false;
+
+            case FallbackFonts::Answer::found:
+            {
+                // An em of the other font is an em of this one, on the same baseline.
+                const auto em = (float) f->units_per_EM / unitsPerHeight;
+                glyph.shape.applyTransform (juce::AffineTransform::scale (em));
+                addGlyph (character, glyph.shape, glyph.advance * em);
+                made.insert (character);
+                return true;
+            }
+
+            case FallbackFonts::Answer::none:
+                break;
+        }
+    }
 
     if (FT_Load_Glyph (f, glyphIndex, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM | FT_LOAD_NO_HINTING) != 0
          || f->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
         return false;
 
     // Font units become fractions of the font's height, ascender to descender.
-    const auto unitsPerHeight = (float) (f->ascender - f->descender);
     const auto scale = 1.0f / unitsPerHeight;
     juce::Path shape;
 
-    if (! outlineToPath (f->glyph->outline, scale, shape))
+    if (! glyphOutlineToPath (f->glyph->outline, scale, shape))
         return false;
 
     addGlyph (character, shape, (float) f->glyph->metrics.horiAdvance * scale);
+    made.insert (character);
 
     // The pairs of the font's 'kern' table that begin with this character.
     if (FT_HAS_KERNING (f))

@@ -3,7 +3,8 @@
 // The three embedded typefaces of the user interface and the cache that shares them between every
 // editor of the process. Every own painter names its font by face and height through these
 // functions, and the look-and-feels answer every other font JUCE asks for from the same three
-// (typefaceFor), so no text is ever drawn in a system font and no font folder is ever read.
+// (typefaceFor), so no font folder is ever read. Only a letter the three lack is drawn from an
+// installed font, found for that letter alone (EmbeddedTypeface, FallbackFonts).
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -3,7 +3,8 @@
 // The maker's look-and-feel: a small colour table over JUCE's V4 look, the embedded fonts for text
 // buttons, slider text boxes and popup menus, and the knob drawing. Also the process-wide theme flag.
 // While one lives, the default look-and-feel answers every font from the embedded typefaces too
-// (DefaultLookAndFeel), so JUCE's own widgets inside the window never look for a system font.
+// (DefaultLookAndFeel), so JUCE's own widgets inside the window never look for a system font (only
+// a letter the embedded faces lack is looked up, alone: FallbackFonts).
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -112,7 +112,7 @@ TEST (Fonts, FontsKeepTheEmbeddedTypefaceWhateverTheyAreGiven)
 
 // The typefaces are read from the bytes without JUCE's list of system fonts, yet draw exactly as
 // JUCE's own typeface from the same bytes did: the same names, ascent, advances, kerning and glyph
-// outlines, also for letters the fonts lack (the fonts' own missing-glyph shape).
+// outlines, also for letters no font has (the fonts' own missing-glyph shape).
 TEST (Fonts, EmbeddedTypefacesDrawAsJuceReadingTheSameBytes)
 {
     const std::pair<const char*, int> fonts[] {
@@ -130,7 +130,7 @@ TEST (Fonts, EmbeddedTypefacesDrawAsJuceReadingTheSameBytes)
         "AVATAR To Wa Ty 7 NOTES   F# HARM MINOR",
         juce::String::fromUTF8 (u8"Déjà vu Ñ ß Å Łódź ½"),
         juce::String::fromUTF8 (u8"Звуковая карта"),   // Cyrillic: in the fonts
-        juce::String::fromUTF8 (u8"音声 Ελληνικά שלום"), // CJK, Greek, Hebrew: not
+        juce::String::fromUTF8 (u8"\uE000 \uF8FF"),          // private use: in no font, never looked up
     };
 
     for (const auto& [data, size] : fonts)
