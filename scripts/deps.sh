@@ -7,8 +7,8 @@
 #
 # A newcomer who only wants to play with ZABO gets the compiler, the JUCE packages and the
 # libraries the programs link; GoogleTest, the virtual display, the JACK server, xdotool, the GTK
-# and Qt bindings of the end-to-end tests and a font with Greek, Hebrew and Arabic letters (for the
-# tests of letters the embedded fonts lack) come with the tests.
+# and Qt bindings of the end-to-end tests and fonts with Greek, Hebrew, Arabic and Japanese
+# letters (for the tests of letters the embedded fonts lack) come with the tests.
 set -euo pipefail
 
 run_packages=(
@@ -21,7 +21,7 @@ run_packages=(
 
 test_only_packages=(
     libgtest-dev xvfb xauth x11-utils
-    jackd2 xdotool strace fonts-dejavu-core
+    jackd2 xdotool strace fonts-dejavu-core fonts-vlgothic
     python3-gi gir1.2-gtk-3.0 python3-pyqt5
 )
 
