@@ -27,11 +27,8 @@
 #include "processor/ZaboAudioProcessor.h"
 #include "ui/Fonts.h"
 #include "ui/KRVLookAndFeel.h"
+#include "ui/FallbackFonts.h"
 #include "ui/ZaboAudioProcessorEditor.h"
-#if __has_include("ui/FallbackFonts.h")
- #include "ui/FallbackFonts.h"
- #define ZABO_HAS_FALLBACK_FONTS 1
-#endif
 #include "support/BareProcessor.h"
 #include "support/FontFolders.h"
 #include "support/ReportingEngine.h"
@@ -463,18 +460,13 @@ namespace
         g.setFont (krv::Fonts::regular (20.0f));
         g.drawText (juce::String::fromUTF8 (firstTexts[row][1]), image.getBounds(), juce::Justification::centredLeft, false);
         const auto drawn = (wallSeconds() - t0) * 1000.0;
-        auto answered = drawn;
-        int files = 0, lookups = 0;
 
-       #if ZABO_HAS_FALLBACK_FONTS
         auto installed = krv::FallbackFonts::getInstance();
         installed->waitUntilIdle (60000);
-        answered = (wallSeconds() - t0) * 1000.0;
-        files = installed->getNumFontFilesOpened();
-        lookups = installed->getNumLookups();
-       #endif
+        const auto answered = (wallSeconds() - t0) * 1000.0;
 
-        std::printf ("first-text %.3f %.3f %d %d\n", drawn, answered, files, lookups);
+        std::printf ("first-text %.3f %.3f %d %d\n", drawn, answered,
+                     installed->getNumFontFilesOpened(), installed->getNumLookups());
     }
 
     /** The figures of firstText, run in a fresh process; empty when it failed. */
@@ -589,14 +581,12 @@ int main (int argc, char** argv)
         if (mode == "first-text")
         {
             firstText (juce::jlimit (0, (int) std::size (firstTexts) - 1, juce::String (argc > 3 ? argv[3] : "0").getIntValue()));
-            home.deleteRecursively();
             return 0;
         }
 
         if (mode == "texts")
         {
             firstTextFigures (home, 9);
-            home.deleteRecursively();
             return 0;
         }
 

@@ -8,23 +8,17 @@
 #include "ui/DragFolder.h"
 #include "ui/MidiDragGesture.h"
 #include "ui/MidiFileWriter.h"
+#include "support/TemporaryFolder.h"
 
 namespace zabo::test
 {
 namespace
 {
 
-struct ScratchFolder
+/** The folder the dropped files come from. */
+struct ScratchFolder : TemporaryFolder
 {
-    ScratchFolder()
-    {
-        folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("drops", {}, false);
-        folder.createDirectory();
-    }
-
-    ~ScratchFolder()   { folder.deleteRecursively(); }
-
-    juce::File folder;
+    ScratchFolder() : TemporaryFolder ("drops") {}
 };
 
 } // namespace

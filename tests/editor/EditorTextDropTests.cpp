@@ -7,23 +7,17 @@
 #include "ui/DropText.h"
 #include "ui/MidiDragGesture.h"
 #include "ui/MidiFileWriter.h"
+#include "support/TemporaryFolder.h"
 
 namespace zabo::test
 {
 namespace
 {
 
-struct TextDropScratch
+/** The folder the files named in dropped text come from: its name needs escaping in a URI. */
+struct TextDropScratch : TemporaryFolder
 {
-    TextDropScratch()
-    {
-        folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("text drops", {}, false);
-        folder.createDirectory();
-    }
-
-    ~TextDropScratch()   { folder.deleteRecursively(); }
-
-    juce::File folder;
+    TextDropScratch() : TemporaryFolder ("text drops") {}
 };
 
 void closeAlert (juce::AlertWindow& alert)
