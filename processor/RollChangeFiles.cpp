@@ -34,11 +34,21 @@ namespace
     // How often a file of changes that did not reach its place is written before giving up.
     constexpr int maxWriteAttempts = 4;
 
+    // The latest time a name holds: the most its 15 digits write.
+    constexpr juce::int64 latestNameTime = 999'999'999'999'999;
+
     bool isChangesFileName (const juce::String& name)
     {
         const auto prefixLength = (int) std::strlen (prefix);
         return name.startsWith (prefix) && name.length() > prefixLength
             && name.substring (prefixLength).containsOnly ("0123456789-");
+    }
+
+    /** The time a file of changes' name holds (the latest a name holds, for more digits). */
+    juce::int64 nameTimeOf (const juce::File& file)
+    {
+        const auto digits = file.getFileName().fromFirstOccurrenceOf (prefix, false, false).upToFirstOccurrenceOf ("-", false, false);
+        return digits.length() > 15 ? latestNameTime : digits.getLargeIntValue();
     }
 
     /** The files of changes that a newer version wrote, found once per process and not read
@@ -77,6 +87,12 @@ juce::Array<juce::File> findBeside (const juce::File& rollsFile)
 
 bool writeBeside (const juce::File& rollsFile, const std::vector<RollChange>& changes, juce::String& error)
 {
+    return writeBeside (rollsFile, changes, error, juce::Time::currentTimeMillis());
+}
+
+bool writeBeside (const juce::File& rollsFile, const std::vector<RollChange>& changes, juce::String& error,
+                  juce::int64 nameTime)
+{
     static std::atomic<int> written { 0 };
     const auto folder = rollsFile.getParentDirectory();
     makeFolder (folder);
@@ -97,7 +113,7 @@ bool writeBeside (const juce::File& rollsFile, const std::vector<RollChange>& ch
         for (int attempt = 1;; ++attempt)
         {
             const auto name = juce::String (prefix)
-                            + juce::String (juce::jmax ((juce::int64) 0, juce::Time::currentTimeMillis())).paddedLeft ('0', 15)
+                            + juce::String (juce::jlimit ((juce::int64) 0, latestNameTime, nameTime)).paddedLeft ('0', 15)
                             + "-" + juce::String ((int) ::getpid()) + "-" + juce::String (++written).paddedLeft ('0', 10);
             const auto target = folder.getChildFile (name);
 
@@ -181,6 +197,7 @@ Gathered gather (const juce::File& rollsFile, const std::vector<RollChange>& als
         {
             gathered.changes.insert (gathered.changes.end(), contents.changes.begin(), contents.changes.end());
             gathered.taken.add (f);
+            gathered.newestNameTime = std::max (gathered.newestNameTime, nameTimeOf (f));
         }
         else if (contents.status == Status::unreadable)
         {
@@ -189,8 +206,7 @@ Gathered gather (const juce::File& rollsFile, const std::vector<RollChange>& als
     }
 
     gathered.changes.insert (gathered.changes.end(), alsoThese.begin(), alsoThese.end());
-    std::stable_sort (gathered.changes.begin(), gathered.changes.end(),
-                      [] (const RollChange& a, const RollChange& b) { return a.at < b.at; });
+    RollList::orderAsMade (gathered.changes);
     return gathered;
 }
 

@@ -19,7 +19,10 @@ constexpr const char* prefix = "rolls.xml.changes-";
 
 /** Writes the changes to a new file of changes beside the rolls file, through a temporary file
     and a rename (no lock needed: no two stores ever write the same name); one that did not reach
-    its place (its temporary file taken before the rename) is written again. */
+    its place (its temporary file taken before the rename) is written again. Its name holds
+    nameTime (within what 15 digits write); without one, the wall clock's time. */
+bool writeBeside (const juce::File& rollsFile, const std::vector<RollChange>& changes, juce::String& error,
+                  juce::int64 nameTime);
 bool writeBeside (const juce::File& rollsFile, const std::vector<RollChange>& changes, juce::String& error);
 
 /** The files of changes waiting beside the rolls file, in name order (the order written). */
@@ -44,10 +47,11 @@ struct Gathered
     std::vector<RollChange> changes;            // in the order they were made
     juce::Array<juce::File> taken, damaged;     // files of changes read, and those that cannot be
     bool more = false;                          // more files wait than one write reads
+    juce::int64 newestNameTime = 0;             // the latest time the names of those taken hold
 };
 
 /** The changes kept beside the rolls file together with these, in the order they were made (the
-    files' order, then these, for equal times). */
+    files' order, then these, for equal times; see RollList::orderAsMade). */
 Gathered gather (const juce::File& rollsFile, const std::vector<RollChange>& alsoThese);
 
 } // namespace zabo::rollchanges

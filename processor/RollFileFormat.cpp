@@ -85,11 +85,12 @@ namespace
     }
 
     /** A time in milliseconds since 1970, written as a decimal number; fallback where there is
-        none, and where it is one no clock shows (see RollList::latestClockTime) or no number at
-        all (nan, inf): such a time is unknown. What is read writes back the same. */
+        none, and where it is beyond the times kept (see RollList::latestTime) or no number at all
+        (nan, inf): such a time is unknown. What is read writes back the same, and every time
+        kept reads as written. */
     juce::int64 readTime (const juce::XmlElement& e, const char* name, juce::int64 fallback)
     {
-        constexpr auto latest = (double) RollList::latestClockTime;
+        constexpr auto latest = (double) RollList::latestTime;
 
         if (! hasAttribute (e, name))
             return fallback;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
 
 namespace zabo
 {
@@ -72,6 +73,43 @@ bool RollList::apply (const RollChange& c, juce::int64 savedAt)
 
     remember (c.roll, c.at);
     return true;
+}
+
+void RollList::orderAsMade (std::vector<RollChange>& changes)
+{
+    std::stable_sort (changes.begin(), changes.end(), [] (const RollChange& a, const RollChange& b) { return a.at < b.at; });
+
+    // The changes at the bound come last. Of each equal roll's there, the last is kept: sorted by
+    // roll rather than each compared with each, so that files of thousands stay quick.
+    const auto first = std::lower_bound (changes.begin(), changes.end(), latestTime,
+                                         [] (const RollChange& c, juce::int64 at) { return c.at < at; });
+    const auto atTheBound = (size_t) (first - changes.begin());
+
+    std::vector<size_t> order (changes.size() - atTheBound);
+
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = atTheBound + i;
+
+    auto key = [&changes] (size_t i)
+    {
+        const auto& r = changes[i].roll;
+        return std::tie (r.seed, r.density, r.length, r.slide, r.swing, r.key, r.scale, r.octave, r.range, r.bars, r.genre);
+    };
+
+    std::stable_sort (order.begin(), order.end(), [&key] (size_t a, size_t b) { return key (a) < key (b); });
+    std::vector<bool> overridden (changes.size(), false);
+
+    for (size_t i = 0; i + 1 < order.size(); ++i)
+        if (changes[order[i]].roll == changes[order[i + 1]].roll)
+            overridden[order[i]] = true;    // a later change to an equal roll follows
+
+    size_t remaining = 0;
+
+    for (size_t i = 0; i < changes.size(); ++i)
+        if (! overridden[i])
+            changes[remaining++] = std::move (changes[i]);
+
+    changes.resize (remaining);
 }
 
 bool RollList::trim()

@@ -52,18 +52,17 @@ struct RollList
         dropped while the removal is remembered. */
     static constexpr int maxRemovals = 512;
 
-    /** Times are kept within -latestTime..latestTime milliseconds (some 31,000 years either way):
-        the files write a time with 15 significant digits, exact below 10^15. A change made when
-        its roll's latest change is already at the bound is stamped at the bound, and there the
-        change applied later wins, so that no roll is left that can never change. Only a clock
-        beyond any real one gets there: a file never gives a time beyond latestClockTime. */
-    static constexpr juce::int64 latestTime = 999'999'999'999'999;
-
-    /** The last millisecond of the year 9999, beyond any time a real clock shows. A time a file
-        holds beyond it either way (a broken or hostile file) counts as unknown, as a missing one
-        does, rather than as the latest time: otherwise every later change to its roll would be
-        stamped at the bound, where changes tie and their order would be the writers' clocks'. */
-    static constexpr juce::int64 latestClockTime = 253'402'300'799'999;
+    /** Times are kept within -latestTime..latestTime milliseconds: up to the last millisecond of
+        the year 9999 (and as far before 1970), beyond any time a real clock shows. Every time a
+        store gives (a
+        change's stamp, a saved time, also from a clock beyond them) is kept within, and the files
+        read every time within as written, so a time reads back as it was given. A time a file
+        holds beyond them (a broken or hostile file) counts as unknown, as a missing one
+        does, rather than as the latest time, so that such a file does not put every later change
+        to its roll at the bound. A change made when its roll's latest change is already at the
+        bound (only a clock or a file beyond any real one gets there) is stamped at the bound, and
+        there the change applied later wins, so that no roll is left that can never change. */
+    static constexpr juce::int64 latestTime = 253'402'300'799'999;
 
     std::vector<Roll> rolls;                // newest first, at most maxSaved
     std::vector<juce::int64> changedAt;     // for each roll, when its latest change was made
@@ -78,6 +77,15 @@ struct RollList
 
     /** One millisecond after the time, within latestTime. */
     static juce::int64 justAfter (juce::int64 time) noexcept     { return time < latestTime ? time + 1 : latestTime; }
+
+    /** The time within the times kept (a clock's, which may be beyond them either way). */
+    static juce::int64 kept (juce::int64 time) noexcept          { return juce::jlimit (-latestTime, latestTime, time); }
+
+    /** Puts changes in the order they were made (equal times keep their order), leaving out each
+        change at the bound that a later one to an equal roll there overrides: applied, it would
+        only be undone again, and changes taken in twice (a crash before their files went) would
+        make the list anew. */
+    static void orderAsMade (std::vector<RollChange>& changes);
 
     /** When the latest change to an equal roll that the list knows of was made (its change, or
         its removal remembered); the lowest int64 when it knows of none. */

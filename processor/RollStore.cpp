@@ -110,8 +110,10 @@ RollStore::~RollStore()
     if (flush (false) == Outcome::written || pending.empty())
         return;
 
+    // Its name sorts after every file of changes this store has read, whatever the clock says:
+    // where changes tie (at the bound of kept times), the names order them as this store knew them.
     juce::String error;
-    rollchanges::writeBeside (getRollsFile(), pending, error);
+    rollchanges::writeBeside (getRollsFile(), pending, error, std::max (wallClock(), newestNameTimeRead + 1));
 }
 
 juce::File RollStore::getRollsFile()
@@ -167,6 +169,7 @@ void RollStore::load()
 bool RollStore::showChangesBeside()
 {
     const auto gathered = rollchanges::gather (getRollsFile(), {});
+    newestNameTimeRead = std::max (newestNameTimeRead, gathered.newestNameTime);
 
     for (const auto& c : gathered.changes)
         if (saved.apply (c, c.at))
@@ -224,6 +227,7 @@ RollStore::Outcome RollStore::flush (bool rewrite, bool lastMadeNow)
     cleanUp (gathered, setAside);
 
     changesBesideWaiting = gathered.more;
+    newestNameTimeRead = std::max (newestNameTimeRead, gathered.newestNameTime);
     saved = std::move (list);
     pending.clear();
     memoryChanged = false;
@@ -295,7 +299,7 @@ bool RollStore::applyChanges (rollformat::FileContents& onDisk, const std::vecto
                         list.eraseAt (i);
 
     bool changed = rewrite || (! fromDisk && memoryChanged);
-    const auto now = wallClock();   // taken under the lock: saved times follow the writes while the clock does
+    const auto now = RollList::kept (wallClock());  // taken under the lock: saved times follow the writes while the clock does
 
     for (const auto& c : changes)
         changed = list.apply (c, now) || changed;
@@ -484,8 +488,7 @@ juce::int64 RollStore::stampFor (const Roll& roll) const
         if (c.roll == roll)
             latest = std::max (latest, c.at);
 
-    constexpr auto bound = RollList::latestTime;
-    return juce::jlimit (-bound, bound, std::max (wallClock(), RollList::justAfter (latest)));
+    return RollList::kept (std::max (wallClock(), RollList::justAfter (latest)));
 }
 
 bool RollStore::isSaved (const Roll& roll) const

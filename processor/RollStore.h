@@ -19,7 +19,9 @@
 // starts (its list shows them at once) and the next one to hold the lock takes them into
 // rolls.xml, all of them at once and in the order the changes were made, whichever files hold
 // them. The list remembers when each roll last changed and when removed rolls went (RollList), so
-// a change that arrives after a newer one to the same roll is dropped.
+// a change that arrives after a newer one to the same roll is dropped. A file of changes is named
+// after the wall clock's time, but never before a file of changes its store has shown: where
+// changes tie (at the bound of kept times), the names order them as their writers knew them.
 //
 // A change is stamped with the wall clock, but never earlier than one millisecond after the latest
 // change to its roll that this store has seen (stampFor), and when it is written at once, after
@@ -128,8 +130,9 @@ public:
     const std::vector<Roll>& getHistory() const noexcept    { return history.getEntries(); }   // oldest first
     int getCursor() const noexcept                          { return history.getCursor(); }    // -1 while empty
 
-    /** The wall clock the stores read, in milliseconds since 1970: juce::Time::currentTimeMillis,
-        unless a test has put a stand-in here to act out a clock that is wrong or jumps. */
+    /** The wall clock the stores read (for stamps, saved times and the names of files of changes),
+        in milliseconds since 1970: juce::Time::currentTimeMillis, unless a test has put a
+        stand-in here to act out a clock that is wrong or jumps. */
     static inline juce::int64 (*wallClock)() = juce::Time::currentTimeMillis;
 
     /** The time a change to this roll made now is stamped with: the wall clock, but at least one
@@ -203,6 +206,7 @@ private:
     bool failureTold = false, busyTold = false;
     bool memoryChanged = false;         // this list holds changes the file has not had yet
     bool changesBesideWaiting = false;  // files of changes beside the list wait to be taken in
+    juce::int64 newestNameTimeRead = -1;    // the latest time the files of changes this list shows name
     juce::StringArray messages;
     juce::String startupNotice;
 

@@ -1,8 +1,9 @@
 // The saved rolls file: any bytes, read as the store reads "rolls.xml", and read again as a file
 // of changes that a closing store left beside it (also by its start alone, which must never call
 // a file of this version's changes a newer version's, nor the reverse). What both give together
-// must hold the rule of the list: the changes taken in once more change nothing; and no time read
-// is one no clock shows (such a time is read as none). Bytes after a
+// must hold the rule of the list: the changes taken in once more, in the order made, change nothing
+// (also at the bound of kept times, where the change applied later wins); and no time read is
+// beyond the times kept (such a time is read as none). Bytes after a
 // zero byte (where both readers stop) are read as the file of changes, so one input can give a
 // list and changes to apply to it.
 
@@ -29,9 +30,9 @@ namespace
         return true;
     }
 
-    bool withinClockTimes (juce::int64 time)
+    bool withinKeptTimes (juce::int64 time)
     {
-        return time >= -zabo::RollList::latestClockTime && time <= zabo::RollList::latestClockTime;
+        return time >= -zabo::RollList::latestTime && time <= zabo::RollList::latestTime;
     }
 }
 
@@ -44,11 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         __builtin_trap();
 
     for (size_t i = 0; i < contents.rolls.size(); ++i)
-        if (! withinClockTimes (contents.rolls[i].saved) || ! withinClockTimes (contents.changedAt[i]))
+        if (! withinKeptTimes (contents.rolls[i].saved) || ! withinKeptTimes (contents.changedAt[i]))
             __builtin_trap();
 
     for (const auto& r : contents.removals)
-        if (! withinClockTimes (r.at))
+        if (! withinKeptTimes (r.at))
             __builtin_trap();
 
     // What is read writes back and reads again as the same list: rolls, times and removals.
@@ -99,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
         // Taken in, in the order made, then taken in again (as after a crash before their file
         // went): the second time changes nothing, while the list's bounds drop nothing.
-        std::stable_sort (changes.begin(), changes.end(), [] (const auto& a, const auto& b) { return a.at < b.at; });
+        zabo::RollList::orderAsMade (changes);
         zabo::RollList list = contents;
         auto atABound = [&list]
         {
@@ -109,11 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
         bool bounded = atABound();   // a roll cut off, or a removal forgotten, may come back
 
-        // No time read reaches the bound of times (where the change applied later wins, so that
-        // changes taken in again would be made again): one no clock shows is read as none.
         for (const auto& c : changes)
         {
-            if (! withinClockTimes (c.at))
+            if (! withinKeptTimes (c.at))
                 __builtin_trap();
 
             list.apply (c, 1);

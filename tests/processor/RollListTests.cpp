@@ -108,9 +108,14 @@ TEST (RollList, WhatCallsForAWrite)
 
 // At the bound of the times the files keep, where a change can be stamped no later, the change
 // applied later wins; below it, a removal and an addition made at the same moment leave it removed.
+// The bound is the last millisecond of the year 9999, the latest time a file is read with: no
+// later one, so that every stamp reads back as given.
 TEST (RollList, AtTheBoundOfTimesTheLaterChangeWins)
 {
     constexpr auto bound = RollList::latestTime;
+    const auto lastMsOf9999 = juce::Time (9999, 11, 31, 23, 59, 59, 999, false).toMilliseconds();
+    EXPECT_EQ (RollList::justAfter (lastMsOf9999), lastMsOf9999);
+    EXPECT_EQ (RollList::justAfter (lastMsOf9999 - 1), lastMsOf9999);
     auto list = listOf ({ 1 }, bound);
 
     EXPECT_TRUE (list.apply (remove (1, bound), 0));
@@ -124,6 +129,41 @@ TEST (RollList, AtTheBoundOfTimesTheLaterChangeWins)
     auto below = listOf ({ 1 }, 100);
     EXPECT_TRUE (below.apply (remove (1, 200), 0));
     EXPECT_FALSE (below.apply (add (1, 200), 0));
+}
+
+// Changes taken in together (the files of changes and a store's own) apply in the order made; of
+// those to a roll at the bound only the last one counts, so that taking them in again (a crash
+// before their files went) changes nothing there either.
+TEST (RollList, ChangesTakenInTogetherAtTheBoundTwiceChangeNothing)
+{
+    constexpr auto bound = RollList::latestTime;
+    std::vector<RollChange> changes { remove (1, bound), add (2, bound), add (3, 60), add (1, bound),
+                                      remove (2, bound), remove (1, 70) };
+    RollList::orderAsMade (changes);
+
+    ASSERT_EQ (changes.size(), 4u);
+    const std::pair<int, juce::int64> expected[] { { 3, 60 }, { 1, 70 }, { 1, bound }, { 2, bound } };
+
+    for (size_t i = 0; i < changes.size(); ++i)
+    {
+        EXPECT_EQ (changes[i].roll.seed, expected[i].first) << i;
+        EXPECT_EQ (changes[i].at, expected[i].second) << i;
+    }
+
+    auto list = listOf ({ 1, 2 }, 10);
+
+    for (const auto& c : changes)
+        list.apply (c, 1000);
+
+    EXPECT_EQ (seedsOf (list), (std::vector<int> { 1, 3 }));
+
+    auto again = list;
+
+    for (const auto& c : changes)
+        EXPECT_FALSE (again.apply (c, 2000)) << c.roll.seed << " at " << c.at;
+
+    EXPECT_EQ (seedsOf (again), seedsOf (list));
+    EXPECT_EQ (again.rolls[0].saved, 1000);
 }
 
 // An addition is stamped with the time of the write and remembers when it was made; the list

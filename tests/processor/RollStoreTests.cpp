@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -1893,35 +1894,50 @@ TEST_F (RollStoreFile, FilesOfChangesTakenInTwiceChangeNothing)
     EXPECT_TRUE (changeFiles().isEmpty());
 }
 
-// A file may say roll 3 changed at a time no clock shows (far past the bound of kept times, at
-// it, beyond the year 9999): such a time counts as unknown, as a missing one does. A store that
-// closes while another program holds the lock changes roll 3; a second store, which showed that
-// change, changes it back and closes too. Its change, made later, holds whichever of the two files
-// of changes sorts first (their names start with each writer's clock), and taking both in again
-// (a crash before they went) changes nothing.
+// A file may say roll 3 changed at a time no clock shows (far past the bound of kept times, beyond
+// the year 9999): such a time counts as unknown, as a missing one does. Or at a time a clock far
+// ahead shows, up to the last millisecond of 9999, the bound of kept times, where the changes that
+// follow tie. A store that closes while another program holds the lock changes roll 3; a second
+// store, which showed that change, changes it back and closes too. Its change, made later, holds:
+// also when its file of changes sorts first (renamed after the fact, where the times tell the order
+// alone), and when its writer's clock is behind the first's (where they tie at the bound, the files'
+// names tell it, and a name follows the files its store has read). Taking both in again (a crash
+// before they went) changes nothing.
 TEST_F (RollStoreFile, TimesNoClockShowsNeverDecideTheOrderOfChanges)
 {
-    const char* files[] {
-        "<Roll seed=\"3\" changed=\"1e18\"/>",
-        "<Roll seed=\"3\" saved=\"1e18\"/>",
-        "<Roll seed=\"3\" changed=\"999999999999999\"/>",
-        "<Roll seed=\"3\" changed=\"300000000000000\"/>",
-        "<Removed seed=\"3\" at=\"1e18\"/>",
-        "<Removed seed=\"3\" at=\"999999999999999\"/>",
-        "<Roll seed=\"3\" changed=\"4102444800000\"/>",      // 2100: a clock far ahead
+    enum class Names { asWritten, swapped, laterWriterBehind };
+    struct Case { const char* inFile; bool tie; };   // tie: both changes are stamped at the bound
+
+    const Case cases[] {
+        { "<Roll seed=\"3\" changed=\"1e18\"/>",                false },
+        { "<Roll seed=\"3\" saved=\"1e18\"/>",                  false },
+        { "<Roll seed=\"3\" changed=\"999999999999999\"/>",     false },
+        { "<Roll seed=\"3\" changed=\"300000000000000\"/>",     false },
+        { "<Removed seed=\"3\" at=\"1e18\"/>",                  false },
+        { "<Removed seed=\"3\" at=\"999999999999999\"/>",       false },
+        { "<Roll seed=\"3\" changed=\"4102444800000\"/>",       false },    // 2100: a clock far ahead
+        { "<Roll seed=\"3\" changed=\"253402300799998\"/>",     true },     // a millisecond before the last of 9999
+        { "<Roll seed=\"3\" changed=\"253402300799999\"/>",     true },
+        { "<Roll seed=\"3\" saved=\"253402300799999\"/>",       true },
+        { "<Removed seed=\"3\" at=\"253402300799999\"/>",       true },
     };
 
     const auto three = rollWithSeed (3);
 
-    for (const auto* inFile : files)
+    for (const auto& [inFile, tie] : cases)
     {
         for (const bool lastSaves : { false, true })
         {
-            for (const bool namesSwapped : { false, true })
+            for (const auto names : { Names::asWritten, Names::swapped, Names::laterWriterBehind })
             {
+                if (names == Names::swapped && tie)
+                    continue;   // only the names order the changes, as their writers knew them
+
                 SCOPED_TRACE (juce::String (inFile) + (lastSaves ? ", removed then saved" : ", saved then removed")
-                              + (namesSwapped ? ", the later file sorting first" : ""));
+                              + (names == Names::swapped ? ", the later file sorting first"
+                                 : names == Names::laterWriterBehind ? ", the later writer's clock an hour behind" : ""));
                 SetUp();
+                TestClock clock;
                 writeFile (rollsXml (inFile));
 
                 {
@@ -1933,6 +1949,9 @@ TEST_F (RollStoreFile, TimesNoClockShowsNeverDecideTheOrderOfChanges)
                         EXPECT_FALSE (lastSaves ? first.removeSaved (three) : first.addSaved (three));
                     }
 
+                    if (names == Names::laterWriterBehind)
+                        TestClock::hoursOff = -1;
+
                     RollStore second;
                     EXPECT_EQ (second.isSaved (three), ! lastSaves);
                     EXPECT_FALSE (lastSaves ? second.addSaved (three) : second.removeSaved (three));
@@ -1942,7 +1961,7 @@ TEST_F (RollStoreFile, TimesNoClockShowsNeverDecideTheOrderOfChanges)
                 ASSERT_EQ (written.size(), 2);
                 std::sort (written.begin(), written.end());
 
-                if (namesSwapped)
+                if (names == Names::swapped)
                 {
                     const auto aside = written[0].getSiblingFile ("aside");
                     ASSERT_TRUE (written[0].moveFileTo (aside));
@@ -1963,6 +1982,64 @@ TEST_F (RollStoreFile, TimesNoClockShowsNeverDecideTheOrderOfChanges)
                 EXPECT_EQ (file().loadFileAsString(), merged);
             }
         }
+    }
+}
+
+// Every time the store writes is one its reader takes back as written, whatever the clock says
+// (beyond the year 9999 either way, or past any 64-bit count): the changes' stamps, the saved
+// times and the removals' times, in rolls.xml and in a file of changes, whose name keeps its 15
+// digits of time. A time read back otherwise would reorder the changes: read as unknown, the
+// removal of roll 1 and the addition of roll 2 made while the lock was held elsewhere would be
+// dropped.
+TEST_F (RollStoreFile, EveryTimeTheStoreWritesReadsBackAsWritten)
+{
+    constexpr juce::int64 lastMsOf9999 = 253'402'300'799'999;
+    const juce::int64 clocks[] { lastMsOf9999 - 1, lastMsOf9999 + 1, 1'000'000'000'000'005, -lastMsOf9999 - 1,
+                                 std::numeric_limits<juce::int64>::max(), std::numeric_limits<juce::int64>::min() };
+
+    const auto asWritten = [] (const std::unique_ptr<juce::XmlElement>& e)
+    {
+        juce::MemoryOutputStream out;
+        e->writeTo (out);
+        return out.toString();
+    };
+
+    for (const auto at : clocks)
+    {
+        SCOPED_TRACE (at);
+        SetUp();
+        TestClock clock;
+        TestClock::stoppedAt = at;
+
+        {
+            std::optional<LockHeldElsewhere> other;
+            RollStore store;
+            ASSERT_TRUE (store.addSaved (rollWithSeed (1)));
+            ASSERT_TRUE (store.addSaved (rollWithSeed (2)));
+            ASSERT_TRUE (store.removeSaved (rollWithSeed (2)));
+            EXPECT_EQ (file().loadFileAsString(), asWritten (rollformat::createDocument (rollformat::readFile (file()))));
+
+            other.emplace();
+            ASSERT_TRUE (other->locked);
+            EXPECT_FALSE (store.removeSaved (rollWithSeed (1)));
+            EXPECT_FALSE (store.addSaved (rollWithSeed (2)));
+        }
+
+        const auto written = changeFiles();
+        ASSERT_EQ (written.size(), 1);
+        EXPECT_TRUE (written[0].getFileName().matchesWildcard ("rolls.xml.changes-" + juce::String::repeatedString ("?", 15) + "-*", false))
+            << written[0].getFileName();
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (written[0].loadFileAsData (bytes));
+        std::vector<RollChange> changes;
+        bool newer = false;
+        ASSERT_TRUE (rollformat::parseChanges (bytes.getData(), bytes.getSize(), changes, newer));
+        EXPECT_EQ (bytes.toString(), asWritten (rollformat::createChangesDocument (changes)));
+
+        RollStore next;
+        EXPECT_EQ (seedsOf (next.getSaved()), (std::vector<int> { 2 }));
+        EXPECT_TRUE (changeFiles().isEmpty());
+        EXPECT_EQ (file().loadFileAsString(), asWritten (rollformat::createDocument (rollformat::readFile (file()))));
     }
 }
 
