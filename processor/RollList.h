@@ -54,12 +54,11 @@ struct RollList
 
     /** Times are kept within -latestTime..latestTime milliseconds: up to the last millisecond of
         the year 9999 (and as far before 1970), beyond any time a real clock shows. Every time a
-        store gives (a
-        change's stamp, a saved time, also from a clock beyond them) is kept within, and the files
-        read every time within as written, so a time reads back as it was given. A time a file
-        holds beyond them (a broken or hostile file) counts as unknown, as a missing one
-        does, rather than as the latest time, so that such a file does not put every later change
-        to its roll at the bound. A change made when its roll's latest change is already at the
+        store gives (a change's stamp, a saved time, also from a clock beyond them) is kept
+        within, and the files read every time within as written, so a time reads back as it was
+        given. A time a file holds beyond them (a broken or hostile file) counts as unknown, as a
+        missing one does, rather than as the latest time, so that such a file does not put every
+        later change to its roll at the bound. A change made when its roll's latest change is already at the
         bound (only a clock or a file beyond any real one gets there) is stamped at the bound, and
         there the change applied later wins, so that no roll is left that can never change. */
     static constexpr juce::int64 latestTime = 253'402'300'799'999;
