@@ -288,7 +288,7 @@ TEST (FallbackFonts, TheTextsOfOnePassOfTheMessageLoopWaitOneAllowanceTogether)
     for (const auto letter : letters)
         fonts.request ({ letter }, 400, FallbackFonts::waitForAnswersMs);
 
-    const auto waited = std::chrono::steady_clock::now() - start;
+    const auto waitedMs = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count();
     int inTime = 0;
 
     for (const auto letter : letters)
@@ -297,7 +297,7 @@ TEST (FallbackFonts, TheTextsOfOnePassOfTheMessageLoopWaitOneAllowanceTogether)
     FallbackFonts::holdLookups (false);
 
     EXPECT_LE (inTime, 1);
-    EXPECT_LT (waited, std::chrono::milliseconds (150)) << "each text waited on its own";
+    EXPECT_LT (waitedMs, 150) << "each text waited on its own";
 
     ASSERT_TRUE (fonts.waitUntilIdle (20000));
     zabo::test::pumpMessages (20);
