@@ -29,6 +29,7 @@
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 namespace zabo::test
@@ -483,10 +484,13 @@ namespace
         return false;
     }
 
-    /** The module's file inside the bundle, as JUCE's hosting opens it. */
+    /** The module's file inside the bundle, as JUCE's hosting opens it (by the machine's name). */
     juce::File moduleFile()
     {
-        return juce::File (bundlePath).getChildFile ("Contents/x86_64-linux/ZABO FX.so");
+        utsname names {};
+        ::uname (&names);
+        return juce::File (bundlePath).getChildFile ("Contents").getChildFile (juce::String (names.machine) + "-linux")
+                                      .getChildFile ("ZABO FX.so");
     }
 
     bool moduleIsLoaded()
