@@ -3,7 +3,12 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <chrono>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
 
 namespace krv
 {
@@ -18,6 +23,40 @@ struct FallbackFonts::Face
         if (face != nullptr)
             FT_Done_Face (face);
     }
+};
+
+/** What the lookup thread works on. The thread and its FallbackFonts share it; when that object
+    goes while a lookup is under way, the thread keeps it alone, finds it stopping once fontconfig
+    returns and frees it as it ends, touching nothing else. */
+struct FallbackFonts::Shared
+{
+    ~Shared()
+    {
+        faces.clear();
+
+        if (library != nullptr)
+            FT_Done_FreeType (static_cast<FT_Library> (library));
+    }
+
+    void work();
+    std::vector<Entry> lookUp (const std::vector<juce::juce_wchar>&, int weight);
+    Face* openFace (const juce::String& file, int index);
+
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::map<Key, Entry> entries;
+    std::deque<Key> queue;
+    bool working = false, stopping = false;
+    bool insideLookup = false;       // the thread has left the lock for fontconfig and the fonts
+    bool slow = false;               // a wait ran out while the worker was busy
+    bool pendingShown = false;       // a text was laid out without an answer it asked for
+    juce::AsyncUpdater* repainter = nullptr;   // the owner's, until it stops
+
+    // The thread's alone: the fonts found, each opened once, by file and face index.
+    std::map<std::pair<juce::String, int>, std::unique_ptr<Face>> faces;
+    void* library = nullptr;         // the FreeType library of these faces
+
+    std::atomic<int> filesOpened { 0 }, lookups { 0 };
 };
 
 namespace
@@ -80,6 +119,59 @@ namespace
         return fonts;
     }
 
+    std::atomic<int> lookupThreads { 0 };
+
+    /** The lookup thread's hold on the code it runs. The thread may still be inside fontconfig
+        when its FallbackFonts goes, and in the plug-in the host may unload the module right after
+        releasing it. glibc counts, for each loaded object, the thread_local objects with a
+        destructor defined in it that threads have made (__cxa_thread_atexit_impl); dlclose leaves
+        an object whose count is not zero loaded, and every library it needs (fontconfig,
+        FreeType) with it, and the count drops only after the destructor has run, once the
+        thread's function has returned. So each lookup thread makes one before anything else: the
+        module's code stays mapped until the thread has left it for good, and is unloaded at the
+        host's next dlclose after that. */
+    struct CodeKeeper
+    {
+        CodeKeeper() noexcept    { ++lookupThreads; }
+        ~CodeKeeper()            { --lookupThreads; }
+    };
+
+    void keepCodeLoaded()
+    {
+        thread_local CodeKeeper keeper;
+    }
+
+    /** The test hook's hold on lookups. Never destroyed: a lookup thread may wait in it while the
+        process ends. */
+    struct LookupHold
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool held = false;
+        int atMostMs = -1;
+    };
+
+    LookupHold& lookupHold()
+    {
+        static auto* hold = new LookupHold();
+        return *hold;
+    }
+
+    /** Where a held lookup stays: as long as the hold lasts, or at most its time. */
+    void waitWhileHeld()
+    {
+        auto& hold = lookupHold();
+        std::unique_lock<std::mutex> lock (hold.mutex);
+
+        if (! hold.held)
+            return;
+
+        if (hold.atMostMs < 0)
+            hold.changed.wait (lock, [&hold] { return ! hold.held; });
+        else
+            hold.changed.wait_for (lock, std::chrono::milliseconds (hold.atMostMs), [&hold] { return ! hold.held; });
+    }
+
     /** JUCE's Graphics keeps up to 128 arrangements of texts for each of its four ways of drawing
         text, by font and text: one laid out while a letter's answer was pending keeps its box.
         Drawing 128 new texts each way pushes every kept arrangement out (they are dropped oldest
@@ -120,32 +212,48 @@ namespace
     }
 }
 
+
 //==============================================================================
 FallbackFonts::FallbackFonts()
+    : shared (std::make_shared<Shared>())
 {
     FT_Library lib = nullptr;
 
     if (FT_Init_FreeType (&lib) == 0)
-        library = lib;
+        shared->library = lib;
+
+    shared->repainter = &repainter;
 }
 
 FallbackFonts::~FallbackFonts()
 {
+    bool busy = false;
+    std::map<Key, Entry> answers;
+
     {
-        const std::lock_guard<std::mutex> lock (mutex);
-        stopping = true;
+        const std::lock_guard<std::mutex> lock (shared->mutex);
+        shared->stopping = true;
+        shared->repainter = nullptr;
+        busy = shared->insideLookup;
+
+        // The answers go with this object; a lookup under way ends without storing its own.
+        answers.swap (shared->entries);
+        shared->queue.clear();
     }
 
-    workToDo.notify_all();
-
+    // A thread inside a lookup goes on alone: fontconfig may take seconds to return, and this may
+    // be the program's quit or the host's release of the plug-in. Any other thread is about to
+    // start or ending, and sees the stop at once.
     if (worker.joinable())
-        worker.join();
+    {
+        if (busy)
+            worker.detach();
+        else
+            worker.join();
+    }
 
     repainter.cancelPendingUpdate();
-    faces.clear();
-
-    if (library != nullptr)
-        FT_Done_FreeType (static_cast<FT_Library> (library));
+    passEnd.cancelPendingUpdate();
 }
 
 std::shared_ptr<FallbackFonts> FallbackFonts::getInstance()
@@ -186,67 +294,95 @@ bool FallbackFonts::mayLookUp (juce::juce_wchar c) noexcept
 
 void FallbackFonts::enqueue (const Key& key)
 {
-    entries.emplace (key, Entry {});
-    queue.push_back (key);
+    shared->entries.emplace (key, Entry {});
+    shared->queue.push_back (key);
 
-    if (working)
-    {
-        workToDo.notify_all();
+    if (shared->working)
         return;
-    }
 
-    // The last worker has finished (it leaves once the queue is empty): start another.
+    // The last thread has finished (it leaves once the queue is empty): start another.
     if (worker.joinable())
         worker.join();
 
-    working = true;
-    worker = std::thread ([this] { work(); });
+    shared->working = true;
+    worker = std::thread ([work = shared] { work->work(); });
+}
+
+std::chrono::steady_clock::time_point FallbackFonts::waitDeadline (int maxWaitMs)
+{
+    const auto now = std::chrono::steady_clock::now();
+    const auto own = now + std::chrono::milliseconds (maxWaitMs);
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messages == nullptr || ! messages->isThisTheMessageThread())
+        return own;
+
+    // The first wait of a pass opens its allowance, and a message posted now closes it when the
+    // loop comes round again. Without a loop to deliver it, each text waits on its own.
+    if (! passEnd.isUpdatePending())
+    {
+        passEnd.triggerAsyncUpdate();
+
+        if (! passEnd.isUpdatePending())
+            return own;
+
+        passDeadline = own;
+    }
+
+    return std::min (own, passDeadline);
 }
 
 void FallbackFonts::request (const std::vector<juce::juce_wchar>& letters, int weight, int maxWaitMs)
 {
-    std::unique_lock<std::mutex> lock (mutex);
+    auto& s = *shared;
+    std::unique_lock<std::mutex> lock (s.mutex);
     std::vector<Key> asked;
 
     for (const auto letter : letters)
     {
         const Key key (weight, letter);
 
-        if (entries.count (key) == 0)
+        if (s.entries.count (key) == 0)
             enqueue (key);
 
         asked.push_back (key);
     }
 
-    const auto allAnswered = [this, &asked]
+    const auto allAnswered = [&s, &asked]
     {
         for (const auto& key : asked)
-            if (! entries[key].answered)
+            if (! s.entries[key].answered)
                 return false;
 
         return true;
     };
 
-    if (allAnswered())
+    if (allAnswered() || maxWaitMs <= 0 || s.slow || s.stopping)
         return;
 
-    if (maxWaitMs > 0 && ! slow && ! stopping)
-        if (! answered.wait_for (lock, std::chrono::milliseconds (maxWaitMs), allAnswered))
-            slow = true;
+    const auto deadline = waitDeadline (maxWaitMs);
+
+    // The allowance of this pass is spent: no wait, and the lookup is not taken for a slow one.
+    if (deadline <= std::chrono::steady_clock::now())
+        return;
+
+    if (! s.answered.wait_until (lock, deadline, allAnswered))
+        s.slow = true;
 }
 
 FallbackFonts::Answer FallbackFonts::find (juce::juce_wchar letter, int weight, Glyph& glyph)
 {
-    const std::lock_guard<std::mutex> lock (mutex);
+    auto& s = *shared;
+    const std::lock_guard<std::mutex> lock (s.mutex);
     const Key key (weight, letter);
-    auto known = entries.find (key);
+    auto known = s.entries.find (key);
 
-    if (known == entries.end() || ! known->second.answered)
+    if (known == s.entries.end() || ! known->second.answered)
     {
-        if (known == entries.end() && ! stopping)
+        if (known == s.entries.end() && ! s.stopping)
             enqueue (key);
 
-        pendingShown = true;
+        s.pendingShown = true;
         return Answer::pending;
     }
 
@@ -257,17 +393,14 @@ FallbackFonts::Answer FallbackFonts::find (juce::juce_wchar letter, int weight, 
     return Answer::found;
 }
 
-void FallbackFonts::work()
+void FallbackFonts::Shared::work()
 {
+    keepCodeLoaded();
     std::unique_lock<std::mutex> lock (mutex);
 
-    for (;;)
+    // The thread leaves once the queue is empty (the next letter asked starts another).
+    while (! stopping && ! queue.empty())
     {
-        workToDo.wait (lock, [this] { return stopping || queue.empty() || ! held; });
-
-        if (stopping || queue.empty())
-            break;
-
         // The letters waiting at the weight of the first are asked together (one query for the
         // letters of a text): each gets the best font that has it.
         const auto weight = queue.front().first;
@@ -286,9 +419,15 @@ void FallbackFonts::work()
             }
         }
 
+        insideLookup = true;
         lock.unlock();
         auto answers = lookUp (letters, weight);
         lock.lock();
+        insideLookup = false;
+
+        // The owner went meanwhile: nobody asks any more.
+        if (stopping)
+            break;
 
         for (size_t i = 0; i < letters.size(); ++i)
         {
@@ -304,13 +443,15 @@ void FallbackFonts::work()
     answered.notify_all();
 
     // Some text was drawn with a box while its answer was pending: lay texts out again.
-    if (std::exchange (pendingShown, false) && ! stopping)
-        repainter.triggerAsyncUpdate();
+    if (std::exchange (pendingShown, false) && ! stopping && repainter != nullptr)
+        repainter->triggerAsyncUpdate();
 }
 
-std::vector<FallbackFonts::Entry> FallbackFonts::lookUp (const std::vector<juce::juce_wchar>& letters, int weight)
+std::vector<FallbackFonts::Entry> FallbackFonts::Shared::lookUp (const std::vector<juce::juce_wchar>& letters, int weight)
 {
     ++lookups;
+    waitWhileHeld();
+
     std::vector<Entry> answers (letters.size());
     auto* fonts = fontsFor (letters, weight);
 
@@ -350,7 +491,7 @@ std::vector<FallbackFonts::Entry> FallbackFonts::lookUp (const std::vector<juce:
     return answers;
 }
 
-FallbackFonts::Face* FallbackFonts::openFace (const juce::String& file, int index)
+FallbackFonts::Face* FallbackFonts::Shared::openFace (const juce::String& file, int index)
 {
     const auto key = std::make_pair (file, index);
 
@@ -376,18 +517,30 @@ FallbackFonts::Face* FallbackFonts::openFace (const juce::String& file, int inde
 
 bool FallbackFonts::waitUntilIdle (int timeoutMs)
 {
-    std::unique_lock<std::mutex> lock (mutex);
-    return answered.wait_for (lock, std::chrono::milliseconds (timeoutMs), [this] { return ! working && queue.empty(); });
+    auto& s = *shared;
+    std::unique_lock<std::mutex> lock (s.mutex);
+    return s.answered.wait_for (lock, std::chrono::milliseconds (timeoutMs), [&s] { return ! s.working && s.queue.empty(); });
 }
 
-void FallbackFonts::holdLookups (bool shouldHold)
+int FallbackFonts::getNumFontFilesOpened() const noexcept   { return shared->filesOpened.load(); }
+int FallbackFonts::getNumLookups() const noexcept           { return shared->lookups.load(); }
+
+void FallbackFonts::holdLookups (bool shouldHold, int atMostMs)
 {
+    auto& hold = lookupHold();
+
     {
-        const std::lock_guard<std::mutex> lock (mutex);
-        held = shouldHold;
+        const std::lock_guard<std::mutex> lock (hold.mutex);
+        hold.held = shouldHold;
+        hold.atMostMs = atMostMs;
     }
 
-    workToDo.notify_all();
+    hold.changed.notify_all();
+}
+
+int FallbackFonts::getNumLookupThreads() noexcept
+{
+    return lookupThreads.load();
 }
 
 void FallbackFonts::Repainter::handleAsyncUpdate()
@@ -395,10 +548,24 @@ void FallbackFonts::Repainter::handleAsyncUpdate()
     forgetArrangedTexts();
 
     auto& desktop = juce::Desktop::getInstance();
+    juce::Array<juce::Component::SafePointer<juce::Component>> boxes;
 
     for (int i = desktop.getNumComponents(); --i >= 0;)
+    {
         if (auto* window = desktop.getComponent (i))
+        {
+            // JUCE's message box lays its text out once, when it is made (its look-and-feel
+            // changing lays it out again).
+            if (dynamic_cast<juce::AlertWindow*> (window) != nullptr)
+                boxes.add (window);
+
             window->repaint();
+        }
+    }
+
+    for (auto& box : boxes)
+        if (box != nullptr)
+            box->sendLookAndFeelChange();
 }
 
 } // namespace krv

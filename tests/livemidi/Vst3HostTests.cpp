@@ -1,23 +1,41 @@
 // Loads the built "ZABO FX.vst3" bundle the way a DAW does (JUCE's VST3 hosting), checks what the
 // host sees of it, plays it through several bars with a play head and checks the MIDI it sends
-// against the line it published, round-trips its state, and opens its editor with a font folder
-// that the editor must never read.
+// against the line it published, round-trips its state, opens its editor with a font folder
+// that the editor must never read, and releases and unloads it while its lookup of letters the
+// embedded faces lack is held inside fontconfig.
 
 #include "generator/BasslineGenerator.h"
+#include "generator/MidiStyleModel.h"
 #include "processor/ParameterLayout.h"
 #include "processor/SortAndTrimNotes.h"
 #include "support/FontFolders.h"
 #include "support/TemporaryFolder.h"
+#include "support/TestMidiFiles.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
+#include <thread>
 
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
+
+namespace zabo::test
+{
+    void unloadVst3Modules();   // Vst3Hosting.cpp
+}
 
 namespace
 {
@@ -411,4 +429,220 @@ TEST (Vst3Host, TheEditorReadsNoFontFolder)
     editor = nullptr;
     plugin = nullptr;
     unsetenv ("JUCE_FONT_PATH");
+}
+
+//==============================================================================
+namespace
+{
+    const char* const heldLookupFolderVariable = "ZABO_TEST_HELD_LOOKUP_FOLDER";
+
+    /** fontconfig's configuration for a held lookup: a font folder whose one font file is a FIFO,
+        and a cache folder of its own, so that the first lookup finds no cache, scans the folder
+        and stays in the opening of the FIFO until something opens it for writing. */
+    juce::File writeHeldFontconfig (const juce::File& folder)
+    {
+        const auto fonts = folder.getChildFile ("fonts");
+        fonts.createDirectory();
+        ::mkfifo (fonts.getChildFile ("held.ttf").getFullPathName().toRawUTF8(), 0600);
+
+        const auto config = folder.getChildFile ("fonts.conf");
+        config.replaceWithText ("<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" + fonts.getFullPathName()
+                                + "</dir>\n  <cachedir>" + folder.getChildFile ("cache").getFullPathName()
+                                + "</cachedir>\n</fontconfig>\n");
+        return config;
+    }
+
+    /** Lets the lookup held in the FIFO go on, and every later scan pass it: the FIFO opened for
+        writing (which never blocks read-write) wakes its readers, an empty file takes its name,
+        and closing it ends what they read. */
+    void releaseHeldFontconfig (const juce::File& folder)
+    {
+        const auto fifo = folder.getChildFile ("fonts/held.ttf").getFullPathName();
+        const auto fd = ::open (fifo.toRawUTF8(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        const auto empty = folder.getChildFile ("empty.ttf");
+        empty.create();
+        ::rename (empty.getFullPathName().toRawUTF8(), fifo.toRawUTF8());
+
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    /** Whether a thread of this process waits in the opening of a FIFO (the kernel's
+        wait_for_partner). */
+    bool aThreadWaitsForAFifo()
+    {
+        for (const auto& task : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+        {
+            std::ifstream wchan (task.getFile().getChildFile ("wchan").getFullPathName().toStdString());
+            std::string where;
+            std::getline (wchan, where);
+
+            if (where == "wait_for_partner")
+                return true;
+        }
+
+        return false;
+    }
+
+    /** The module's file inside the bundle, as JUCE's hosting opens it (by the machine's name). */
+    juce::File moduleFile()
+    {
+        utsname names {};
+        ::uname (&names);
+        return juce::File (bundlePath).getChildFile ("Contents").getChildFile (juce::String (names.machine) + "-linux")
+                                      .getChildFile ("ZABO FX.so");
+    }
+
+    bool moduleIsLoaded()
+    {
+        auto* handle = ::dlopen (moduleFile().getFullPathName().toRawUTF8(), RTLD_LAZY | RTLD_NOLOAD);
+
+        if (handle == nullptr)
+            return false;
+
+        ::dlclose (handle);     // the last reference: unloads it unless something keeps it
+        return true;
+    }
+
+    /** The host's state with a dropped MIDI file whose name is Greek: the editor shows the name. */
+    juce::MemoryBlock stateWithGreekSourceName (juce::AudioPluginInstance& plugin)
+    {
+        juce::MemoryBlock hostState;
+        plugin.getStateInformation (hostState);
+        auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
+        auto own = pluginStateXml (hostState);
+
+        if (component == nullptr || own == nullptr)
+            return {};
+
+        std::vector<zabo::test::MidiFileNote> notes;
+
+        for (int i = 0; i < 16; ++i)
+            notes.push_back ({ i * 240.0, i * 240.0 + 200.0, 36 + (i * 5) % 12, 100 });
+
+        const auto midi = zabo::test::midiFileBytes (zabo::test::noteTrack (notes), 480);
+        const auto model = zabo::MidiStyleModel::loadFromData (midi.getData(), midi.getSize(), "source");
+        own->setAttribute ("zaboSource", zabo::MidiStyleModel::toStateText (model));
+        own->setAttribute ("zaboSourceName", juce::String::fromUTF8 (u8"Μπάσο Ηχογράφηση"));
+
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary (*own, chunk);
+        component->deleteAllTextElements();
+        component->addTextElement (chunk.toBase64Encoding());
+
+        juce::MemoryBlock state;
+        juce::AudioProcessor::copyXmlToBinary (*outer, state);
+        return state;
+    }
+}
+
+// A host closes the editor, releases the plug-in and unloads its module while the lookup of the
+// letters of a Greek file name the editor showed is held inside fontconfig (its cache missing, its
+// scan stopped at a font file that is a FIFO): each returns at once, the module stays mapped while
+// the lookup thread is inside it, and once fontconfig returns the thread ends, the module can go,
+// and the process lives on. It runs in a process of its own (this program started again), so
+// that a crash there fails this test alone.
+TEST (Vst3Host, ReleasingAndUnloadingItDuringAFontLookupWaitsForNothing)
+{
+    const auto heldFolder = juce::SystemStats::getEnvironmentVariable (heldLookupFolderVariable, {});
+
+    if (heldFolder.isEmpty())
+    {
+        const zabo::test::TemporaryFolder folder { "zabo-held-lookup" };
+        const auto config = writeHeldFontconfig (folder.folder);
+        const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+
+        juce::ChildProcess child;
+        ASSERT_TRUE (child.start (juce::StringArray { "env", "FONTCONFIG_FILE=" + config.getFullPathName(),
+                                                      juce::String (heldLookupFolderVariable) + "=" + folder.folder.getFullPathName(),
+                                                      self, "--gtest_filter=Vst3Host.ReleasingAndUnloadingItDuringAFontLookupWaitsForNothing" }));
+        const auto output = child.readAllProcessOutput();
+        EXPECT_TRUE (child.waitForProcessToFinish (10000));
+        EXPECT_EQ (child.getExitCode(), 0u) << output;
+        EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+        releaseHeldFontconfig (folder.folder);
+        return;
+    }
+
+    const juce::File folder (heldFolder);
+
+    // However the rest goes, the hold ends after 20 s: a release that waits for the lookup fails
+    // the test instead of hanging it.
+    std::mutex watchLock;
+    std::condition_variable watchWake;
+    bool released = false;
+    std::thread watchdog ([&]
+    {
+        std::unique_lock<std::mutex> lock (watchLock);
+
+        if (! watchWake.wait_for (lock, std::chrono::seconds (20), [&] { return released; }))
+            releaseHeldFontconfig (folder);
+    });
+
+    const auto endHold = [&]
+    {
+        {
+            const std::lock_guard<std::mutex> lock (watchLock);
+            released = true;
+        }
+
+        watchWake.notify_all();
+        watchdog.join();
+        releaseHeldFontconfig (folder);
+    };
+
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    const auto state = stateWithGreekSourceName (*plugin);
+    ASSERT_FALSE (state.isEmpty());
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+
+    bool held = false;
+
+    for (int i = 0; i < 200 && ! held; ++i)
+    {
+        pump (100);
+        held = aThreadWaitsForAFifo();
+    }
+
+    if (! held)
+    {
+        endHold();
+        FAIL() << "no lookup began: the editor showed no Greek name, or fontconfig scanned nothing";
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    editor = nullptr;
+    plugin = nullptr;
+    zabo::test::unloadVst3Modules();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start);
+
+    std::cout << "closed, released and unloaded in " << took.count() << " ms with the lookup held" << std::endl;
+    const auto stillHeld = aThreadWaitsForAFifo();
+    const auto mappedWhileHeld = moduleIsLoaded();
+    endHold();
+
+    EXPECT_LT (took.count(), 5000) << "closing, releasing and unloading waited for the lookup";
+    EXPECT_TRUE (stillHeld);
+    EXPECT_TRUE (mappedWhileHeld) << "the module was unloaded while its thread was inside fontconfig";
+
+    // The thread ends once fontconfig returns; then nothing keeps the module.
+    bool unloaded = false;
+
+    for (int i = 0; i < 400 && ! unloaded; ++i)
+    {
+        unloaded = ! moduleIsLoaded();
+
+        if (! unloaded)
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+
+    EXPECT_TRUE (unloaded) << "the module stayed loaded after its lookup thread ended";
 }

@@ -40,3 +40,14 @@ namespace juce
 
 #include <juce_audio_processors/utilities/juce_FlagCache.h>
 #include <juce_audio_processors/format_types/juce_VST3PluginFormat.cpp>
+
+namespace zabo::test
+{
+    /** Lets go of every VST3 module JUCE's hosting keeps loaded, as a host unloading a plug-in
+        does: the factory released, ModuleExit called and the library closed (dlclose). JUCE
+        itself keeps them until its own shutdown. */
+    void unloadVst3Modules()
+    {
+        juce::DLLHandleCache::deleteInstance();
+    }
+}

@@ -7,11 +7,16 @@
 #include "ui/EmbeddedTypeface.h"
 #include "ui/FallbackFonts.h"
 #include "ui/Fonts.h"
+#include "ui/InfoMessage.h"
 #include "ui/KRVLookAndFeel.h"
 #include "support/MessagePump.h"
 
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace krv
 {
@@ -54,6 +59,9 @@ juce::Image drawn (const juce::Font& font, const juce::String& text)
 
 bool samePixels (const juce::Image& a, const juce::Image& b)
 {
+    if (a.getBounds() != b.getBounds())
+        return false;
+
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
             if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
@@ -180,17 +188,145 @@ TEST (FallbackFonts, ATextDrawnBeforeItsAnswerCameIsDrawnAgainWithItsLetters)
     const auto boxes = drawn (font, asBoxes (text));
     const auto boxWidth = font.getStringWidthFloat (asBoxes (text));
 
-    installed->holdLookups (true);
+    FallbackFonts::holdLookups (true);
     EXPECT_TRUE (samePixels (drawn (font, text), boxes));
     EXPECT_EQ (font.getStringWidthFloat (text), boxWidth);
     const auto paintsBefore = window.paints;
-    installed->holdLookups (false);
+    FallbackFonts::holdLookups (false);
 
     ASSERT_TRUE (installed->waitUntilIdle (20000));
     EXPECT_TRUE (pumpUntil ([&] { return window.paints > paintsBefore; }));
 
     EXPECT_FALSE (samePixels (drawn (font, text), boxes));
     EXPECT_NE (font.getStringWidthFloat (text), boxWidth);
+}
+
+// JUCE's message box lays its text out once, when it is made. The program's box shown while the
+// answer about its letters is pending is laid out again once the answer comes: it then shows
+// what a box made after the answer shows, not the boxes it was made with.
+TEST (FallbackFonts, AMessageBoxShownBeforeItsAnswerCameShowsItsLettersOnceItComes)
+{
+    const auto message = juce::String::fromUTF8 (u8"/home/Φωτεινή/.config/ZABO.settings: Ϛϐϑ");   // most letters drawn by no other test
+
+    if (! installedFontHas (0x03a6))
+        GTEST_SKIP() << "no installed font has Greek";
+
+    KRVLookAndFeel lookAndFeel;
+    auto installed = FallbackFonts::getInstance();
+    ASSERT_TRUE (installed->waitUntilIdle (20000));
+
+    juce::Component owner;
+    owner.setBounds (0, 0, 700, 500);
+    owner.addToDesktop (0);
+    owner.setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { return owner.isShowing(); }));
+
+    // The program's message box for the owner, found among the windows.
+    const auto showBox = [&owner, &message]() -> juce::AlertWindow*
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        juce::Array<juce::Component*> before;
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            before.add (desktop.getComponent (i));
+
+        zabo::showInfoMessage (owner, message);
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* box = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)); box != nullptr && ! before.contains (box))
+                return box;
+
+        return nullptr;
+    };
+
+    const auto look = [] (juce::AlertWindow& box)   { return box.createComponentSnapshot (box.getLocalBounds()); };
+
+    FallbackFonts::holdLookups (true);
+    juce::Component::SafePointer<juce::AlertWindow> held (showBox());
+    ASSERT_NE (held, nullptr);
+    const auto withBoxes = look (*held);
+    FallbackFonts::holdLookups (false);
+    ASSERT_TRUE (installed->waitUntilIdle (20000));
+
+    EXPECT_TRUE (pumpUntil ([&] { return held != nullptr && ! samePixels (look (*held), withBoxes); }))
+        << "the box kept the text it was laid out with";
+    ASSERT_NE (held, nullptr);
+    const auto laidOutAgain = look (*held);
+
+    // Alone on the screen (and so with the keyboard focus) as the held box was.
+    held->exitModalState (0);
+    ASSERT_TRUE (pumpUntil ([&] { return held == nullptr; }));
+
+    juce::Component::SafePointer<juce::AlertWindow> fresh (showBox());
+    ASSERT_NE (fresh, nullptr);
+    zabo::test::pumpMessages (50);
+    EXPECT_TRUE (samePixels (laidOutAgain, look (*fresh)));
+
+    fresh->exitModalState (0);
+    EXPECT_TRUE (pumpUntil ([&] { return fresh == nullptr; }));
+}
+
+// On the message thread the waits of one pass of its loop share one allowance. Texts in four
+// scripts whose lookups take 40 ms each are laid out in one pass: each waited for on its own
+// (up to 50 ms), all four would be answered after 160 ms; sharing 50 ms, at most the first is.
+// In the next pass a text is waited for again.
+TEST (FallbackFonts, TheTextsOfOnePassOfTheMessageLoopWaitOneAllowanceTogether)
+{
+    ASSERT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
+
+    FallbackFonts fonts;                           // its own answers: none asked before
+    const juce::juce_wchar letters[] { 0x0531, 0x10d0, 0x05d0, 0x0628 };   // Armenian, Georgian, Hebrew, Arabic
+    const auto answered = [&fonts] (juce::juce_wchar letter)
+    {
+        FallbackFonts::Glyph glyph;
+        return fonts.find (letter, 400, glyph) != FallbackFonts::Answer::pending;
+    };
+
+    FallbackFonts::holdLookups (true, 40);
+    const auto start = std::chrono::steady_clock::now();
+
+    for (const auto letter : letters)
+        fonts.request ({ letter }, 400, FallbackFonts::waitForAnswersMs);
+
+    const auto waitedMs = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count();
+    int inTime = 0;
+
+    for (const auto letter : letters)
+        inTime += answered (letter) ? 1 : 0;
+
+    FallbackFonts::holdLookups (false);
+
+    EXPECT_LE (inTime, 1);
+    EXPECT_LT (waitedMs, 150) << "each text waited on its own";
+
+    ASSERT_TRUE (fonts.waitUntilIdle (20000));
+    zabo::test::pumpMessages (20);
+
+    fonts.request ({ 0x0532 }, 400, FallbackFonts::waitForAnswersMs);
+    EXPECT_TRUE (answered (0x0532)) << "the next pass did not wait";
+}
+
+// The last holder letting go while the lookup thread is inside a lookup that does not return (a
+// stale fontconfig cache while the program quits or the host releases the plug-in) returns at
+// once; the thread, let go of later, ends on its own.
+TEST (FallbackFonts, TheLastHolderLettingGoDuringALookupWaitsForNothing)
+{
+    const auto threadsBefore = FallbackFonts::getNumLookupThreads();
+    auto fonts = std::make_shared<FallbackFonts>();
+
+    FallbackFonts::holdLookups (true);
+    fonts->request ({ 0x0394 }, 400, 0);
+    ASSERT_TRUE (pumpUntil ([&] { return fonts->getNumLookups() == 1; }));    // the lookup has begun
+
+    std::atomic<bool> gone { false };
+    std::thread lettingGo ([&fonts, &gone] { fonts = nullptr; gone = true; });
+    const auto prompt = pumpUntil ([&gone] { return gone.load(); }, 5000);
+
+    FallbackFonts::holdLookups (false);
+    lettingGo.join();
+
+    EXPECT_TRUE (prompt) << "the last holder waited for the lookup";
+    EXPECT_TRUE (pumpUntil ([&] { return FallbackFonts::getNumLookupThreads() <= threadsBefore; }, 20000));
 }
 
 // A letter from another font is an em of that font drawn as an em of the embedded face, on the
