@@ -546,7 +546,9 @@ EDITOR_TEST (EditorDrop, ADropWhileAnotherModalWindowIsOpenIsRefused)
                 peer.handleDragExit (d);
 
                 if (opensDuringTheDrag)
+                {
                     EXPECT_TRUE (peer.handleDragMove (d));
+                }
 
                 m.open();
                 ASSERT_TRUE (pumpUntil ([&] { return h.ed().isCurrentlyBlockedByAnotherModalComponent(); }, 2000));
