@@ -337,7 +337,6 @@ bool ZaboAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& 
 
 void ZaboAudioProcessorEditor::fileDragEnter (const juce::StringArray& files, int, int)
 {
-    dragTaken = true;
     dropWake.start (getPeer());
 
     // Only a file that can be dropped lights the window up.
@@ -354,7 +353,6 @@ void ZaboAudioProcessorEditor::fileDragMove (const juce::StringArray& files, int
 
 void ZaboAudioProcessorEditor::fileDragExit (const juce::StringArray&)
 {
-    dragTaken = false;
     dropWake.stop();
     dropHighlight = false;
     content.repaint();
@@ -362,7 +360,6 @@ void ZaboAudioProcessorEditor::fileDragExit (const juce::StringArray&)
 
 void ZaboAudioProcessorEditor::filesDropped (const juce::StringArray& files, int, int)
 {
-    dragTaken = false;
     dropWake.stop();
     dropHighlight = false;
     content.repaint();

@@ -383,7 +383,8 @@ private:
 
     X11DragWake dropWake;           // while a drag hovers over the window: its drop is handled at once
 
-    // Dropped files (EditorRefresh.cpp).
+    // Dropped files (EditorRefresh.cpp): a drop's files tried in turn, and drags while a modal
+    // window is open.
     struct DropAttempt;
     void tryNextDroppedFile (std::shared_ptr<DropAttempt>);
     bool takeDroppedModel (MidiStyleModel, MidiStyleModel::FileProblem, DropAttempt&);
@@ -391,9 +392,8 @@ private:
     void followModalsDuringDrag (const juce::ComponentPeer::DragInfo&);
     void forgetDragPosition (const juce::ComponentPeer::DragInfo&);
 
-    bool dragTaken = false;         // between fileDragEnter and fileDragExit or filesDropped
     int dropGeneration = 0;         // counts drops: a later drop takes over from one being read
-    int dropReadsRunning = 0;
+    int dropReadsRunning = 0;       // dropped files being read on a thread now
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZaboAudioProcessorEditor)
 };
