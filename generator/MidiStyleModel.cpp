@@ -164,17 +164,41 @@ void normaliseHistogram (float* histogram, int32_t n) noexcept
 //==============================================================================
 MidiStyleModel MidiStyleModel::loadFromFile (const juce::File& file)
 {
+    FileProblem problem;
+    return loadFromFile (file, problem);
+}
+
+MidiStyleModel MidiStyleModel::loadFromFile (const juce::File& file, FileProblem& problem)
+{
     MidiStyleModel model;
     model.sourceName = file.getFileNameWithoutExtension();
+    problem = FileProblem::unusable;
 
     // Opened without waiting and checked to be a regular file before a byte is read: a FIFO or
     // a device named "*.mid" would block the reading thread forever.
-    std::vector<uint8_t> data;
+    int64_t size = 0;
+    const int fd = openRegularFile (file.getFullPathName().toRawUTF8(), size);
 
-    if (! readRegularFile (file.getFullPathName().toRawUTF8(), (size_t) maxFileBytes, data))
+    if (fd < 0)
         return model;
 
-    return loadFromData (data.data(), data.size(), model.sourceName);
+    // A file over the limit is refused on its size, before a byte is read.
+    std::vector<uint8_t> data;
+    const bool read = readRestOfFile (fd, size, (size_t) maxFileBytes, data);
+    ::close (fd);
+
+    if (! read)
+    {
+        problem = FileProblem::tooLarge;
+        return model;
+    }
+
+    model = loadFromData (data.data(), data.size(), model.sourceName);
+
+    if (model.loaded && ! model.notes.empty())
+        problem = FileProblem::none;
+
+    return model;
 }
 
 std::vector<uint8_t> MidiStyleModel::rebuildMidiData (const void* data, size_t numBytes)

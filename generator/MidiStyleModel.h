@@ -69,9 +69,21 @@ public:
     float   octaveShare             = 0.1f;
     float   leapShare               = 0.15f;
 
+    /** What kept a file from giving a model with notes. */
+    enum class FileProblem
+    {
+        none,
+        tooLarge,   // more than maxFileBytes: refused on its size, or found larger while it was read
+        unusable    // anything else: no regular file, unreadable, no MIDI file, no notes
+    };
+
     /** Reads and learns a MIDI file. An unusable file gives a model that is not loaded, and so
         does anything but a regular file (a FIFO is never opened for a blocking read). */
     static MidiStyleModel loadFromFile (const juce::File& file);
+
+    /** The same, also telling what kept the file from giving a model with notes (none when the
+        model is loaded and holds notes). */
+    static MidiStyleModel loadFromFile (const juce::File& file, FileProblem& problem);
 
     /** Reads and learns a MIDI file held in memory (what loadFromFile does after opening). */
     static MidiStyleModel loadFromData (const void* data, size_t numBytes, const juce::String& name);

@@ -10,11 +10,27 @@
 
 #include "generator/IntegerText.h"
 
+#include <algorithm>
+
 namespace zabo
 {
 
 const char* const ZaboAudioProcessorEditor::unreadableFileMessage =
     "That file has no notes ZABO can read.\n\n"
+    "Drop a MIDI file holding a bassline: one or two bars is ideal, and anything longer than four "
+    "bars is read from its first four.";
+
+// The limit the messages name.
+static_assert (MidiStyleModel::maxFileBytes == 4 * 1024 * 1024);
+
+const char* const ZaboAudioProcessorEditor::tooLargeFileMessage =
+    "That MIDI file is larger than 4 MB, the most ZABO reads.\n\n"
+    "Drop a MIDI file of the bassline alone: one or two bars is ideal, and anything longer than "
+    "four bars is read from its first four.";
+
+const char* const ZaboAudioProcessorEditor::tooLargeOrUnreadableFilesMessage =
+    "None of those MIDI files could be used: some are larger than the 4 MB ZABO reads, and the "
+    "rest have no notes ZABO can read.\n\n"
     "Drop a MIDI file holding a bassline: one or two bars is ideal, and anything longer than four "
     "bars is read from its first four.";
 
@@ -263,14 +279,60 @@ bool anyDroppableMidiFile (const juce::StringArray& paths)
     return false;
 }
 
+/** The paths a drag holds: its files, or the local files its text names. */
+static juce::StringArray pathsOfDrag (const juce::ComponentPeer::DragInfo& drag)
+{
+    return drag.files.isEmpty() ? localPathsInText (drag.text) : drag.files;
+}
+
 // The editor takes every drag over the window, also one whose files it refuses. JUCE's window
 // forgets the component under a drag only when a drop reaches a target and asks again only when
 // the pointer meets another component: a refused drop with no target would leave the next drag
 // over the same place (the piano roll, say) without one, and that MIDI file would be lost. A drag
 // that the editor takes is always finished, and filesDropped refuses what it cannot use.
-bool ZaboAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray&)
+//
+// A modal window over the editor is the exception. JUCE's window answers a drop on a component
+// that a modal window blocks as taken and never hands it over, so such a drop must not find the
+// editor as its target: the editor refuses the drag, and makes the window forget where it was.
+// ZABO's own message boxes step aside instead for a drag holding a MIDI file: a producer told
+// that a file has no notes drops the right one next, often with the box still open, and the box
+// (centred over the piano roll, telling of the file before) closes as that drag comes in.
+bool ZaboAudioProcessorEditor::takesDragNow (const juce::ComponentPeer::DragInfo& drag)
 {
-    return true;
+    return ! isCurrentlyBlockedByAnotherModalComponent()
+        || (anyDroppableMidiFile (pathsOfDrag (drag)) && areInfoMessagesTheOnlyModals());
+}
+
+void ZaboAudioProcessorEditor::forgetDragPosition (const juce::ComponentPeer::DragInfo& drag)
+{
+    // The window's exit of the drag: it leaves its target (this editor, when the drag was taken)
+    // and the component it remembers, so the next move over the window asks again.
+    if (auto* peer = getPeer())
+        peer->handleDragExit (drag);
+}
+
+void ZaboAudioProcessorEditor::followModalsDuringDrag (const juce::ComponentPeer::DragInfo& drag)
+{
+    // A modal window may open while a drag is over the editor (also between its last move and
+    // the drop, which the window precedes by a move).
+    if (! isCurrentlyBlockedByAnotherModalComponent())
+        return;
+
+    if (takesDragNow (drag))
+        closeInfoMessages();
+    else
+        forgetDragPosition (drag);
+}
+
+bool ZaboAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    const juce::ComponentPeer::DragInfo drag { files, {}, {} };
+
+    if (takesDragNow (drag))
+        return true;
+
+    forgetDragPosition (drag);
+    return false;
 }
 
 void ZaboAudioProcessorEditor::fileDragEnter (const juce::StringArray& files, int, int)
@@ -280,6 +342,13 @@ void ZaboAudioProcessorEditor::fileDragEnter (const juce::StringArray& files, in
     // Only a file that can be dropped lights the window up.
     dropHighlight = anyDroppableMidiFile (files);
     content.repaint();
+
+    followModalsDuringDrag ({ files, {}, {} });
+}
+
+void ZaboAudioProcessorEditor::fileDragMove (const juce::StringArray& files, int, int)
+{
+    followModalsDuringDrag ({ files, {}, {} });
 }
 
 void ZaboAudioProcessorEditor::fileDragExit (const juce::StringArray&)
@@ -295,25 +364,36 @@ void ZaboAudioProcessorEditor::filesDropped (const juce::StringArray& files, int
     dropHighlight = false;
     content.repaint();
 
+    juce::Array<juce::File> droppable;
+
     for (const auto& path : files)
-    {
         if (isDroppableMidiFile (path))
-        {
-            loadDroppedMidi (juce::File (path));
-            return;
-        }
-    }
+            droppable.add (juce::File (path));
+
+    if (! droppable.isEmpty())
+        loadDroppedMidi (droppable);
 }
 
-bool ZaboAudioProcessorEditor::isInterestedInTextDrag (const juce::String&)
+bool ZaboAudioProcessorEditor::isInterestedInTextDrag (const juce::String& text)
 {
     // Every text too, for the reason above: text that names no MIDI file is refused on the drop.
-    return true;
+    const juce::ComponentPeer::DragInfo drag { {}, text, {} };
+
+    if (takesDragNow (drag))
+        return true;
+
+    forgetDragPosition (drag);
+    return false;
 }
 
 void ZaboAudioProcessorEditor::textDragEnter (const juce::String& text, int x, int y)
 {
     fileDragEnter (localPathsInText (text), x, y);
+}
+
+void ZaboAudioProcessorEditor::textDragMove (const juce::String& text, int x, int y)
+{
+    fileDragMove (localPathsInText (text), x, y);
 }
 
 void ZaboAudioProcessorEditor::textDragExit (const juce::String& text)
@@ -326,42 +406,98 @@ void ZaboAudioProcessorEditor::textDropped (const juce::String& text, int x, int
     filesDropped (localPathsInText (text), x, y);
 }
 
-void ZaboAudioProcessorEditor::loadDroppedMidi (const juce::File& file)
+//==============================================================================
+const char* ZaboAudioProcessorEditor::failedDropMessage (const std::vector<MidiStyleModel::FileProblem>& problems)
 {
-    auto finish = [] (ZaboAudioProcessorEditor& editor, MidiStyleModel model)
+    const auto tooLarge = std::count (problems.begin(), problems.end(), MidiStyleModel::FileProblem::tooLarge);
+
+    if (tooLarge == 0)
+        return unreadableFileMessage;
+
+    return (size_t) tooLarge == problems.size() ? tooLargeFileMessage : tooLargeOrUnreadableFilesMessage;
+}
+
+/** The droppable files of one drop, tried in drop order until one loads, and what went wrong
+    with each one tried so far. */
+struct ZaboAudioProcessorEditor::DropAttempt
+{
+    juce::Array<juce::File> files;
+    int next = 0;
+    int generation = 0;
+    std::vector<MidiStyleModel::FileProblem> problems;
+};
+
+void ZaboAudioProcessorEditor::loadDroppedMidi (const juce::Array<juce::File>& files)
+{
+    auto attempt = std::make_shared<DropAttempt>();
+    attempt->files = files;
+    attempt->generation = ++dropGeneration;
+    tryNextDroppedFile (std::move (attempt));
+}
+
+bool ZaboAudioProcessorEditor::takeDroppedModel (MidiStyleModel model, MidiStyleModel::FileProblem problem,
+                                                 DropAttempt& attempt)
+{
+    if (processorRef.useMidiSource (std::move (model)))
     {
-        if (editor.processorRef.useMidiSource (std::move (model)))
+        updateVaryMode();
+        refreshFromProcessor();
+        return true;
+    }
+
+    // Nothing of the processor changed.
+    attempt.problems.push_back (problem == MidiStyleModel::FileProblem::none ? MidiStyleModel::FileProblem::unusable
+                                                                              : problem);
+    return false;
+}
+
+void ZaboAudioProcessorEditor::tryNextDroppedFile (std::shared_ptr<DropAttempt> attempt)
+{
+    while (attempt->next < attempt->files.size())
+    {
+        const auto file = attempt->files[attempt->next++];
+
+        // A bass line is a few hundred bytes and reads at once. A large file (a whole song, or
+        // megabytes of notes) is read on a thread of its own so the window never freezes
+        // meanwhile; the result comes back to the message thread, where the drop goes on. It is
+        // dropped when the editor has closed, or when a later drop has taken over.
+        if (file.getSize() > largeDropBytes)
         {
-            editor.updateVaryMode();
-            editor.refreshFromProcessor();
+            ++dropReadsRunning;
+            juce::Component::SafePointer<ZaboAudioProcessorEditor> editor (this);
+
+            juce::Thread::launch ([file, editor, attempt]
+            {
+                auto problem = std::make_shared<MidiStyleModel::FileProblem>();
+                auto model = std::make_shared<MidiStyleModel> (MidiStyleModel::loadFromFile (file, *problem));
+
+                juce::MessageManager::callAsync ([editor, attempt, model, problem]
+                {
+                    auto* e = editor.getComponent();
+
+                    if (e == nullptr)
+                        return;
+
+                    --e->dropReadsRunning;
+
+                    if (attempt->generation == e->dropGeneration
+                        && ! e->takeDroppedModel (std::move (*model), *problem, *attempt))
+                        e->tryNextDroppedFile (attempt);
+                });
+            });
+
             return;
         }
 
-        // Nothing of the processor changed.
-        showInfoMessage (editor, unreadableFileMessage);
-    };
+        auto problem = MidiStyleModel::FileProblem::none;
+        auto model = MidiStyleModel::loadFromFile (file, problem);
 
-    // A bass line is a few hundred bytes and reads at once. A large file (a whole song, or
-    // megabytes of notes) is read on a thread of its own so the window never freezes meanwhile;
-    // the result comes back to the message thread, and is dropped when the editor has closed.
-    if (file.getSize() <= largeDropBytes)
-    {
-        finish (*this, MidiStyleModel::loadFromFile (file));
-        return;
+        if (takeDroppedModel (std::move (model), problem, *attempt))
+            return;
     }
 
-    juce::Component::SafePointer<ZaboAudioProcessorEditor> editor (this);
-
-    juce::Thread::launch ([file, editor, finish]
-    {
-        auto model = std::make_shared<MidiStyleModel> (MidiStyleModel::loadFromFile (file));
-
-        juce::MessageManager::callAsync ([editor, model, finish]
-        {
-            if (auto* e = editor.getComponent())
-                finish (*e, std::move (*model));
-        });
-    });
+    // One box for the whole drop.
+    showInfoMessage (*this, failedDropMessage (attempt->problems));
 }
 
 //==============================================================================

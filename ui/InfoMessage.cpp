@@ -54,4 +54,21 @@ void showInfoMessage (juce::Component& owner, const juce::String& message)
     box->enterModalState (true, nullptr, true);
 }
 
+bool areInfoMessagesTheOnlyModals()
+{
+    for (int i = juce::Component::getNumCurrentlyModalComponents(); --i >= 0;)
+        if (dynamic_cast<InfoMessageBox*> (juce::Component::getCurrentlyModalComponent (i)) == nullptr)
+            return false;
+
+    return true;
+}
+
+void closeInfoMessages()
+{
+    // Each box leaves the modal stack at once and is deleted by it afterwards.
+    for (int i = juce::Component::getNumCurrentlyModalComponents(); --i >= 0;)
+        if (auto* box = dynamic_cast<InfoMessageBox*> (juce::Component::getCurrentlyModalComponent (i)))
+            box->exitModalState (0);
+}
+
 } // namespace zabo

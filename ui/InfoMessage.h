@@ -10,4 +10,10 @@ namespace zabo
     nothing of the caller waits for the box to close. */
 void showInfoMessage (juce::Component& owner, const juce::String& message);
 
+/** True when every modal component open now is one of these boxes (also when none is open). */
+bool areInfoMessagesTheOnlyModals();
+
+/** Closes every one of these boxes that is open, as its OK button does. */
+void closeInfoMessages();
+
 } // namespace zabo

@@ -409,6 +409,7 @@ ZaboAudioProcessorEditor::Inspection ZaboAudioProcessorEditor::inspect() const
     view.varyLabelArea = varyLabelArea;
     view.varyValueArea = varyValueArea;
     view.dropHighlight = dropHighlight;
+    view.dropReadsRunning = dropReadsRunning;
    #if ! ZABO_STANDALONE_BUILD
     view.hostStatusArea = hostStatusArea;
     view.hostPlayingShown = hostPlayingShown;

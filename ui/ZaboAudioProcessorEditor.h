@@ -95,9 +95,12 @@ public:
 
     // juce::FileDragAndDropTarget: the editor takes every drag over the window, so that each one
     // ends in fileDragExit or filesDropped (see EditorRefresh.cpp); only a drag holding a MIDI
-    // file it can use lights the window up, and a drop of anything else changes nothing.
+    // file it can use lights the window up, and a drop of anything else changes nothing. While
+    // a modal window blocks the editor, it refuses the drag, unless the drag holds a MIDI file
+    // and the only modal windows are its own message boxes, which then close.
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragMove (const juce::StringArray& files, int x, int y) override;
     void fileDragExit (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
@@ -105,6 +108,7 @@ public:
     // one per line) is taken like a drop of those files; any other text changes nothing.
     bool isInterestedInTextDrag (const juce::String& text) override;
     void textDragEnter (const juce::String& text, int x, int y) override;
+    void textDragMove (const juce::String& text, int x, int y) override;
     void textDragExit (const juce::String& text) override;
     void textDropped (const juce::String& text, int x, int y) override;
 
@@ -135,7 +139,9 @@ public:
     void updateDensityKnobState();
     void updateVaryMode();
     void applyRoll (const Roll&);
-    void loadDroppedMidi (const juce::File&);
+    /** Loads the first of the files (in the order given) that holds notes; a message box says
+        why when none does. Files above 256 KB are read on a thread of their own. */
+    void loadDroppedMidi (const juce::Array<juce::File>& files);
     void openSeedEditor();
     void closeSeedEditor (bool commit);
     juce::File makeDragFile();
@@ -146,6 +152,17 @@ public:
 
     /** The message box text for a dropped file without usable notes. */
     static const char* const unreadableFileMessage;
+
+    /** The message box text for a dropped MIDI file above MidiStyleModel::maxFileBytes. */
+    static const char* const tooLargeFileMessage;
+
+    /** The message box text for a drop of several MIDI files that all failed, some for their
+        size and the others for their notes. */
+    static const char* const tooLargeOrUnreadableFilesMessage;
+
+    /** The message box text for a drop none of whose MIDI files loaded, for what went wrong with
+        each (none of them MidiStyleModel::FileProblem::none). */
+    static const char* failedDropMessage (const std::vector<MidiStyleModel::FileProblem>& problems);
 
     /** The message box text for a drag whose file could not be written (the folder's path
         follows it). */
@@ -253,6 +270,7 @@ public:
     {
         juce::Rectangle<int> varyRowArea, varyLabelArea, varyValueArea;
         bool dropHighlight = false;
+        int dropReadsRunning = 0;       // dropped files being read on a thread now
        #if ! ZABO_STANDALONE_BUILD
         juce::Rectangle<int> hostStatusArea;
         bool hostPlayingShown = false;
@@ -364,6 +382,18 @@ private:
     float shownPanelScale = 1.0f;   // the processor's panelScale this editor applied last
 
     X11DragWake dropWake;           // while a drag hovers over the window: its drop is handled at once
+
+    // Dropped files (EditorRefresh.cpp): a drop's files tried in turn, and drags while a modal
+    // window is open.
+    struct DropAttempt;
+    void tryNextDroppedFile (std::shared_ptr<DropAttempt>);
+    bool takeDroppedModel (MidiStyleModel, MidiStyleModel::FileProblem, DropAttempt&);
+    bool takesDragNow (const juce::ComponentPeer::DragInfo&);
+    void followModalsDuringDrag (const juce::ComponentPeer::DragInfo&);
+    void forgetDragPosition (const juce::ComponentPeer::DragInfo&);
+
+    int dropGeneration = 0;         // counts drops: a later drop takes over from one being read
+    int dropReadsRunning = 0;       // dropped files being read on a thread now
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZaboAudioProcessorEditor)
 };

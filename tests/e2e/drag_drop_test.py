@@ -19,6 +19,11 @@ events sent through XTEST (xdotool), as a producer's hand would make them:
 4. A file ZABO does not take (notes.txt, from a second GTK window that offers it as
    text/uri-list) dropped on the piano roll, and then a MIDI file from the first GTK window dropped
    on the piano roll: the MIDI file must be the saved source, as when it is dropped alone.
+5. Several files dropped at once, a broken MIDI file first (from a third GTK window): the good one
+   after it must be the saved source.
+6. A broken MIDI file dropped alone (from a GTK window in the second one's place), which opens
+   ZABO's message box, and with the box still open a MIDI file from the first GTK window: the
+   MIDI file must be the saved source.
 
 A pointer path that does not land is tried again (up to three times) before the test fails, and
 every failure says which step failed and shows the logs. Each process started here is ended on the
@@ -227,12 +232,23 @@ class Session:
         raise Failure("the saved state could not be read: " + out.strip())
 
     # -- the test windows --------------------------------------------------------------------
+    def message_boxes(self):
+        """The windows of ZABO's message boxes shown now (titled "ZABO", like the main window)."""
+        boxes = []
+        for line in self.run(["xwininfo", "-root", "-tree"], check=False).splitlines():
+            parts = line.split()
+            if len(parts) > 1 and parts[1] == '"ZABO":' and parts[0] != self.zabo_window:
+                if self.geometry(parts[0]) is not None:
+                    boxes.append(parts[0])
+        return boxes
+
     def start_tool_window(self, toolkit, source_file, y, extra=(), x=TOOL_WINDOW_X, name=None):
         name = name or toolkit
         log = os.path.join(self.scratch, name + ".log")
         script = os.path.join(HERE, "drag_window_{}.py".format(toolkit))
-        self.start(name, [sys.executable, script, "--log", log, "--source", source_file,
-                          "--x", str(x), "--y", str(y)] + list(extra))
+        sources = [source_file] if isinstance(source_file, str) else source_file
+        self.start(name, [sys.executable, script, "--log", log, "--x", str(x), "--y", str(y)]
+                   + [arg for source in sources for arg in ("--source", source)] + list(extra))
         ready = wait_for(lambda: next((e for e in read_log(log) if e["event"] == "ready"), None), 20)
         if not ready:
             raise Failure("the {} window did not open\n{}".format(name, self.output_of(name + ".out")))
@@ -374,14 +390,20 @@ def drop_refused(session, name, window):
     return False
 
 
-def drag_in(session, name, window, expected_source, refused=None):
+def drag_in(session, name, window, expected_source, refused=None, box=False):
     """A drag from a test window into ZABO's piano roll, then ZABO quits and its saved state must
-    hold the dropped file. Given a refused window, a drag of its file onto the roll comes first.
-    Returns with ZABO closed."""
+    hold the dropped file. Given a refused window, a drag of its file onto the roll comes first;
+    with box, that drag must open ZABO's message box, and the drag that follows comes while it is
+    open. Returns with ZABO closed."""
     for attempt in range(1, ATTEMPTS + 1):
         if "zabo" not in session.processes:
             session.start_zabo()
         if refused is not None and not drop_refused(session, name, refused):
+            session.close_zabo()
+            time.sleep(1.0)
+            continue
+        if box and not wait_for(session.message_boxes, 10):
+            print("  {}: no message box after the broken file".format(name))
             session.close_zabo()
             time.sleep(1.0)
             continue
@@ -458,12 +480,30 @@ def main():
                                           x=NOTES_WINDOW_X, name="gtk-notes")
         drag_in(session, "GTK notes.txt, then GTK -> ZABO", gtk, "gtk bass line", refused=notes)
 
+        # Several files at once, the first of them broken; then a broken file alone, whose message
+        # box is still open when the good file comes. The broken file's window takes the place of
+        # the notes window.
+        broken_file = os.path.join(sources, "broken.mid")
+        with open(broken_file, "wb") as f:
+            f.write(b"MThd" + b"x" * 200)
+        several_file = os.path.join(sources, "second of several.mid")
+        write_midi_file(several_file, [36, 36, 48, 39, 36, 43, 46, 48])
+        several = session.start_tool_window("gtk", [broken_file, several_file], 560, ["--source-types", "text/uri-list"],
+                                            x=NOTES_WINDOW_X, name="gtk-several")
+        drag_in(session, "GTK broken.mid + MIDI file at once -> ZABO", several, "second of several")
+        session.stop("gtk-notes")
+        broken = session.start_tool_window("gtk", broken_file, 20, ["--source-types", "text/uri-list"],
+                                           x=NOTES_WINDOW_X, name="gtk-broken")
+        drag_in(session, "GTK broken.mid, then GTK with the box open -> ZABO", gtk, "gtk bass line",
+                refused=broken, box=True)
+
         # The dragged files are where they were, whole, after everything else.
         for path in received:
             check_midi(session, path, "at the end of the test")
 
         ok = True
-        print("PASS: drag and drop with GTK 3 and Qt 5, both ways, also after a refused drop ({:.0f} s)".format(time.monotonic() - started))
+        print("PASS: drag and drop with GTK 3 and Qt 5, both ways, also after a refused drop, of several files and "
+              "with a message box open ({:.0f} s)".format(time.monotonic() - started))
         return 0
     except Failure as failure:
         print("FAIL: {}".format(failure))

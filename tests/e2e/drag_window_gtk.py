@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """A small GTK 3 window for the drag and drop test: a drop area above, a drag source below.
 
-    drag_window_gtk.py --log LOG --source FILE --x X --y Y [--source-types TYPE,TYPE]
+    drag_window_gtk.py --log LOG --source FILE [--source FILE ...] --x X --y Y [--source-types TYPE,TYPE]
 
 The drop area takes text/uri-list the way GTK applications usually do (GTK_DEST_DEFAULT_ALL with
 Copy and Move, so GTK answers the action the source proposes). The drag source offers the file
-under the given types in that order; text/plain carries the file's URI as text. Every event goes
+(or files, in the order given) under the given types in that order; text/plain carries the
+files' URIs as text, one per line. Every event goes
 to LOG as one JSON object per line: "ready" with the screen rectangles of both areas, "drop" with
 the files received (their size and first bytes read at drop time) and the action taken, "drag-get"
 when the other side asked for the data, "drag-end" when a drag from here ended.
@@ -30,7 +31,7 @@ TOOLKIT = "gtk"
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--log", required=True)
-    parser.add_argument("--source", required=True)
+    parser.add_argument("--source", action="append", required=True)
     parser.add_argument("--x", type=int, default=0)
     parser.add_argument("--y", type=int, default=0)
     parser.add_argument("--source-types", default="text/plain,text/uri-list")
@@ -42,7 +43,7 @@ def main():
         fields.update(event=event, toolkit=TOOLKIT)
         log_file.write(json.dumps(fields) + "\n")
 
-    source_uri = GLib.filename_to_uri(os.path.abspath(args.source), None)
+    source_uris = [GLib.filename_to_uri(os.path.abspath(source), None) for source in args.source]
     source_types = [t for t in args.source_types.split(",") if t]
 
     window = Gtk.Window(title="ZABO test GTK window")
@@ -94,9 +95,9 @@ def main():
     def on_get(widget, context, data, info, time):
         kind = source_types[info]
         if kind == "text/uri-list":
-            data.set_uris([source_uri])
+            data.set_uris(source_uris)
         else:
-            data.set(data.get_target(), 8, (source_uri + "\r\n").encode("utf-8"))
+            data.set(data.get_target(), 8, "".join(uri + "\r\n" for uri in source_uris).encode("utf-8"))
         log("drag-get", type=kind)
 
     def on_end(widget, context):

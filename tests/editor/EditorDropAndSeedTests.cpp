@@ -1,11 +1,14 @@
 // Dropping MIDI files on the editor (a small file written here, an empty one that opens the
 // message box, names that are refused, our own dragged files, a drop after a refused one through
-// the window's peer), the vary row of a dropped file,
+// the window's peer, several files of which only some load, a file too large, drops while a
+// modal window is open), the vary row of a dropped file,
 // typing a seed into the seed card, and the file a drag out of the window carries.
 
 #include "EditorTestSupport.h"
 
 #include "ui/DragFolder.h"
+#include "ui/DropText.h"
+#include "ui/InfoMessage.h"
 #include "ui/MidiDragGesture.h"
 #include "ui/MidiFileWriter.h"
 #include "support/TemporaryFolder.h"
@@ -20,6 +23,53 @@ struct ScratchFolder : TemporaryFolder
 {
     ScratchFolder() : TemporaryFolder ("drops") {}
 };
+
+/** Bytes that are no MIDI file, under a MIDI file's name. */
+juce::File writeJunk (const ScratchFolder& scratch, const juce::String& name, size_t size)
+{
+    const auto file = scratch.getChildFile (name);
+    juce::MemoryBlock junk (size);
+    junk.fillWith ('x');
+    EXPECT_TRUE (file.replaceWithData (junk.getData(), junk.getSize()));
+    return file;
+}
+
+/** A valid bass line of about the given size: its notes, and a text event that fills the rest. */
+juce::File writePaddedMidi (const ScratchFolder& scratch, const juce::String& name, int size, int firstPitch = 45)
+{
+    auto track = noteTrack ({ { 0, 480, firstPitch }, { 960, 1440, 48 }, { 1920, 2400, 52 }, { 2880, 3360, 45 } });
+    track.addEvent (juce::MidiMessage::textMetaEvent (1, juce::String::repeatedString ("x", size)), 3400);
+    const auto file = scratch.getChildFile (name);
+    EXPECT_TRUE (writeMidiFile (file, track, 960));
+    return file;
+}
+
+int numAlertWindows()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    int n = 0;
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        n += dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)) != nullptr ? 1 : 0;
+
+    return n;
+}
+
+/** The message box that a drop opens: its text, once it shows (empty when none opened), and
+    then it is closed. */
+juce::String takeMessageBoxText()
+{
+    juce::AlertWindow* alert = nullptr;
+
+    if (! pumpUntil ([&] { alert = findAlertWindow(); return alert != nullptr; }, 5000))
+        return {};
+
+    EXPECT_EQ (numAlertWindows(), 1) << "one box for one drop";
+    const auto text = alert->getDescription();
+    alert->triggerButtonClick ("OK");
+    EXPECT_TRUE (pumpUntil ([] { return findAlertWindow() == nullptr; }, 2000));
+    return text;
+}
 
 } // namespace
 
@@ -258,6 +308,275 @@ EDITOR_TEST (EditorDrop, AMidiFileDroppedAfterARefusedDropLoads)
     EXPECT_TRUE (h.ed().inspect().dropHighlight);
     peer.handleDragExit (files ({ midi.getFullPathName() }));
     EXPECT_FALSE (h.ed().inspect().dropHighlight);
+}
+
+// Several files dropped at once: they are tried in drop order until one loads, also past a
+// broken or empty one, and past one read on a thread of its own (above 256 KB), whose answer the
+// drop waits for. A message says why only when none loads.
+EDITOR_TEST (EditorDrop, TheFirstDroppedFileThatLoadsIsTaken)
+{
+    ScratchFolder scratch;
+    const auto good = scratch.getChildFile ("Good Bass.mid");
+    ASSERT_TRUE (writeSmallMidiFile (good));
+    const auto empty = scratch.getChildFile ("empty.mid");
+    ASSERT_TRUE (empty.create());
+    const auto broken = writeJunk (scratch, "broken.mid", 300);
+    const auto largeBroken = writeJunk (scratch, "large broken.mid", 300 * 1024);
+    const auto largeGood = writePaddedMidi (scratch, "Large Good.mid", 300 * 1024);
+    const auto notes = scratch.getChildFile ("notes.txt");
+    ASSERT_TRUE (notes.replaceWithText ("not a line"));
+
+    const struct { const char* what; std::vector<juce::File> files; const char* loads; } cases[] = {
+        { "a broken file first", { broken, good }, "Good Bass" },
+        { "an empty file and a text file first", { empty, notes, good }, "Good Bass" },
+        { "a large broken file first", { largeBroken, good }, "Good Bass" },
+        { "then a large good file", { broken, largeGood, good }, "Large Good" },
+        { "the first that loads, not the last", { good, largeGood }, "Good Bass" },
+        { "none loads", { broken, largeBroken, empty }, nullptr },
+    };
+
+    EditorHarness h;
+    auto& p = h.processor;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        p.clearMidiSource();
+        const auto before = p.getCurrentPattern();
+
+        juce::StringArray paths;
+        for (const auto& file : c.files)
+            paths.add (file.getFullPathName());
+
+        h.ed().filesDropped (paths, 0, 0);
+
+        if (c.loads != nullptr)
+        {
+            ASSERT_TRUE (pumpUntil ([&] { return p.hasMidiSource() && h.ed().inspect().dropReadsRunning == 0; }, 10000));
+            EXPECT_EQ (p.getStyleModel().sourceName, c.loads);
+            EXPECT_TRUE (h.parts().varySlider.isVisible());
+            EXPECT_EQ (findAlertWindow(), nullptr);
+        }
+        else
+        {
+            EXPECT_EQ (takeMessageBoxText(), ZaboAudioProcessorEditor::unreadableFileMessage);
+            EXPECT_EQ (h.ed().inspect().dropReadsRunning, 0);
+            EXPECT_FALSE (p.hasMidiSource());
+            EXPECT_EQ (p.getCurrentPattern(), before);
+        }
+    }
+}
+
+// A later drop takes over from one still being read: the earlier file's answer, loaded or not,
+// changes nothing and says nothing when it comes.
+EDITOR_TEST (EditorDrop, ALaterDropTakesOverFromOneStillBeingRead)
+{
+    ScratchFolder scratch;
+    const auto good = scratch.getChildFile ("Later Drop.mid");
+    ASSERT_TRUE (writeSmallMidiFile (good));
+    const auto largeBroken = writeJunk (scratch, "large broken.mid", 300 * 1024);
+    const auto largeGood = writePaddedMidi (scratch, "Earlier Drop.mid", 300 * 1024);
+
+    EditorHarness h;
+    auto& p = h.processor;
+
+    for (const auto& earlier : { largeBroken, largeGood })
+    {
+        SCOPED_TRACE (earlier.getFileName());
+        p.clearMidiSource();
+        h.ed().filesDropped ({ earlier.getFullPathName() }, 0, 0);
+        h.ed().filesDropped ({ good.getFullPathName() }, 0, 0);
+        EXPECT_EQ (p.getStyleModel().sourceName, "Later Drop");
+
+        ASSERT_TRUE (pumpUntil ([&] { return h.ed().inspect().dropReadsRunning == 0; }, 10000));
+        EXPECT_EQ (p.getStyleModel().sourceName, "Later Drop");
+        EXPECT_EQ (findAlertWindow(), nullptr);
+    }
+}
+
+// A valid MIDI file over the 4 MB that ZABO reads is refused for its size and told so; a drop
+// whose files all fail gets one box, which names every reason found.
+EDITOR_TEST (EditorDrop, AFileOverTheSizeLimitIsToldSo)
+{
+    using Problem = MidiStyleModel::FileProblem;
+    using E = ZaboAudioProcessorEditor;
+
+    const struct { std::vector<Problem> problems; const char* message; } messages[] = {
+        { { Problem::unusable }, E::unreadableFileMessage },
+        { { Problem::unusable, Problem::unusable }, E::unreadableFileMessage },
+        { { Problem::tooLarge }, E::tooLargeFileMessage },
+        { { Problem::tooLarge, Problem::tooLarge }, E::tooLargeFileMessage },
+        { { Problem::unusable, Problem::tooLarge }, E::tooLargeOrUnreadableFilesMessage },
+        { { Problem::tooLarge, Problem::unusable }, E::tooLargeOrUnreadableFilesMessage },
+    };
+
+    for (const auto& m : messages)
+        EXPECT_EQ (juce::String (E::failedDropMessage (m.problems)), m.message) << m.problems.size();
+
+    EXPECT_TRUE (juce::String (E::tooLargeFileMessage).contains ("4 MB"));
+    EXPECT_TRUE (juce::String (E::tooLargeOrUnreadableFilesMessage).contains ("4 MB"));
+
+    ScratchFolder scratch;
+    const auto huge = writePaddedMidi (scratch, "Whole Album.mid", (int) MidiStyleModel::maxFileBytes);
+    ASSERT_GT (huge.getSize(), MidiStyleModel::maxFileBytes);
+    const auto broken = writeJunk (scratch, "broken.mid", 300);
+
+    EditorHarness h;
+    auto& p = h.processor;
+
+    h.ed().filesDropped ({ huge.getFullPathName() }, 0, 0);
+    EXPECT_EQ (takeMessageBoxText(), E::tooLargeFileMessage);
+
+    h.ed().filesDropped ({ broken.getFullPathName(), huge.getFullPathName() }, 0, 0);
+    EXPECT_EQ (takeMessageBoxText(), E::tooLargeOrUnreadableFilesMessage);
+    EXPECT_FALSE (p.hasMidiSource());
+}
+
+// A drop while ZABO's own message box is open (the producer drops the right file after being told
+// about the wrong one) loads, and the box closes as the drag comes over the window; a drag of
+// nothing ZABO takes is refused and leaves the box. Drags go through the window's peer.
+EDITOR_TEST (EditorDrop, ADropWhileTheMessageBoxIsOpenLoads)
+{
+    ScratchFolder scratch;
+    const auto midi = scratch.getChildFile ("Right File.mid");
+    ASSERT_TRUE (writeSmallMidiFile (midi));
+    const auto notes = scratch.getChildFile ("notes.txt");
+    ASSERT_TRUE (notes.replaceWithText ("not a line"));
+
+    EditorHarness h;
+    auto& p = h.processor;
+    auto& roll = h.parts().pianoRoll;
+    auto& peer = peerOf (roll);
+    const auto at = toPeer (roll, roll.getLocalBounds().toFloat().getCentre()).roundToInt();
+    const juce::ComponentPeer::DragInfo midiDrag { { midi.getFullPathName() }, {}, at };
+    const juce::ComponentPeer::DragInfo midiText { {}, makeFileUri (midi), at };
+    const juce::ComponentPeer::DragInfo notesDrag { { notes.getFullPathName() }, {}, at };
+
+    auto openBox = [&]
+    {
+        showInfoMessage (h.ed(), ZaboAudioProcessorEditor::unreadableFileMessage);
+        return pumpUntil ([&] { return findAlertWindow() != nullptr && h.ed().isCurrentlyBlockedByAnotherModalComponent(); }, 2000);
+    };
+
+    const struct { const char* what; juce::ComponentPeer::DragInfo drag; bool boxDuringTheDrag; } cases[] = {
+        { "a file, the box open before the drag", midiDrag, false },
+        { "a file named as text, the box open before the drag", midiText, false },
+        { "a file, the box opening between the last move and the drop", midiDrag, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        p.clearMidiSource();
+        peer.handleDragExit (c.drag);
+
+        // Nothing ZABO takes: refused, and the box stays.
+        ASSERT_TRUE (openBox());
+        EXPECT_FALSE (peer.handleDragMove (notesDrag));
+        EXPECT_FALSE (peer.handleDragDrop (notesDrag));
+        EXPECT_NE (findAlertWindow(), nullptr);
+
+        if (c.boxDuringTheDrag)
+        {
+            findAlertWindow()->triggerButtonClick ("OK");
+            ASSERT_TRUE (pumpUntil ([] { return findAlertWindow() == nullptr; }, 2000));
+            EXPECT_TRUE (peer.handleDragMove (c.drag));
+            ASSERT_TRUE (openBox());
+        }
+        else
+        {
+            EXPECT_TRUE (peer.handleDragMove (c.drag));
+            EXPECT_TRUE (h.ed().inspect().dropHighlight);
+            EXPECT_FALSE (h.ed().isCurrentlyBlockedByAnotherModalComponent());
+        }
+
+        EXPECT_TRUE (peer.handleDragDrop (c.drag));
+        ASSERT_TRUE (pumpUntil ([&] { return p.hasMidiSource() && findAlertWindow() == nullptr; }, 3000));
+        EXPECT_EQ (p.getStyleModel().sourceName, "Right File");
+        EXPECT_FALSE (h.ed().inspect().dropHighlight);
+    }
+}
+
+// Any other modal window over the editor (a box of JUCE's own, a popup menu, a dialog such as the
+// standalone's audio settings) makes the window refuse the drag and the drop, rather than answer
+// it as taken and never hand it over, also when it opens while the drag is over the window. Once
+// it is closed, the next drag over the same place loads.
+EDITOR_TEST (EditorDrop, ADropWhileAnotherModalWindowIsOpenIsRefused)
+{
+    ScratchFolder scratch;
+    const auto midi = scratch.getChildFile ("Waiting Bass.mid");
+    ASSERT_TRUE (writeSmallMidiFile (midi));
+
+    EditorHarness h;
+    auto& p = h.processor;
+    auto& roll = h.parts().pianoRoll;
+    auto& peer = peerOf (roll);
+    const auto at = toPeer (roll, roll.getLocalBounds().toFloat().getCentre()).roundToInt();
+    const juce::ComponentPeer::DragInfo drag { { midi.getFullPathName() }, {}, at };
+    const juce::ComponentPeer::DragInfo text { {}, makeFileUri (midi), at };
+
+    const struct { const char* what; std::function<void()> open, close; } modals[] = {
+        { "JUCE's message box",
+          [] { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "JUCE", "A box of JUCE's own"); },
+          [] { juce::Component::getCurrentlyModalComponent()->exitModalState (0); } },
+        { "a popup menu",
+          [&] { juce::PopupMenu menu;
+                menu.addItem (1, "One");
+                menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&h.parts().gearButton)); },
+          [] { juce::PopupMenu::dismissAllActiveMenus(); } },
+        { "a dialog window",
+          [] { juce::DialogWindow::LaunchOptions o;
+               auto* content = new juce::Component();
+               content->setSize (300, 200);
+               o.content.setOwned (content);
+               o.dialogTitle = "Audio/MIDI Settings";
+               o.launchAsync(); },
+          [] { juce::Component::getCurrentlyModalComponent()->exitModalState (0); } },
+    };
+
+    for (const auto& m : modals)
+    {
+        for (const auto opensDuringTheDrag : { false, true })
+        {
+            for (const auto& d : { drag, text })
+            {
+                SCOPED_TRACE (juce::String (m.what) + (opensDuringTheDrag ? ", opening during the drag" : "")
+                              + (d.files.isEmpty() ? ", text" : ", files"));
+                p.clearMidiSource();
+                peer.handleDragExit (d);
+
+                if (opensDuringTheDrag)
+                {
+                    EXPECT_TRUE (peer.handleDragMove (d));
+                }
+
+                m.open();
+                ASSERT_TRUE (pumpUntil ([&] { return h.ed().isCurrentlyBlockedByAnotherModalComponent(); }, 2000));
+
+                if (! opensDuringTheDrag)
+                {
+                    EXPECT_FALSE (peer.handleDragMove (d));
+                    EXPECT_FALSE (peer.handleDragMove (d));
+                    EXPECT_FALSE (h.ed().inspect().dropHighlight);
+                }
+
+                EXPECT_FALSE (peer.handleDragDrop (d));
+                EXPECT_FALSE (h.ed().inspect().dropHighlight);
+                EXPECT_TRUE (h.ed().isCurrentlyBlockedByAnotherModalComponent()) << "the window stays open";
+
+                m.close();
+                ASSERT_TRUE (pumpUntil ([&] { return ! h.ed().isCurrentlyBlockedByAnotherModalComponent(); }, 2000));
+                EXPECT_FALSE (p.hasMidiSource());
+
+                // The next drag, over the same place.
+                EXPECT_TRUE (peer.handleDragMove (d));
+                EXPECT_TRUE (h.ed().inspect().dropHighlight);
+                EXPECT_TRUE (peer.handleDragDrop (d));
+                ASSERT_TRUE (pumpUntil ([&] { return p.hasMidiSource(); }, 3000));
+                EXPECT_EQ (p.getStyleModel().sourceName, "Waiting Bass");
+            }
+        }
+    }
 }
 
 EDITOR_TEST (EditorSeed, TypingASeedIntoTheCard)

@@ -525,6 +525,13 @@ TEST (MidiStyleModelFile, FilesAboveFourMebibytesAreRefusedUnread)
     const auto refused = MidiStyleModel::loadFromFile (fileOverLimit);
     EXPECT_FALSE (refused.loaded);
     EXPECT_EQ (refused.sourceName, "over limit");
+
+    // The reason, for the user: a file over the limit is refused for its size, not its notes.
+    auto problem = MidiStyleModel::FileProblem::unusable;
+    EXPECT_TRUE (MidiStyleModel::loadFromFile (fileAtLimit, problem).loaded);
+    EXPECT_EQ (problem, MidiStyleModel::FileProblem::none);
+    EXPECT_FALSE (MidiStyleModel::loadFromFile (fileOverLimit, problem).loaded);
+    EXPECT_EQ (problem, MidiStyleModel::FileProblem::tooLarge);
 }
 
 TEST (MidiStyleModelFile, MillionsOfUnendedNoteOnsLoadWithoutFreezing)
@@ -570,6 +577,19 @@ TEST (MidiStyleModelFile, LoadFromFile)
     EXPECT_EQ (missing.sourceName, "missing");
 
     EXPECT_FALSE (MidiStyleModel::loadFromFile (file.getParentDirectory()).loaded);
+
+    // Every other failure is the file's own, whatever its size.
+    const auto text = writeFile (scratch, "notes.mid", Bytes (300, (uint8_t) 'x'));
+    Track tempoOnly;
+    tempoOnly.ev (0, { 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20 }).end();
+    const auto noNotes = writeFile (scratch, "no notes.mid", midiFile (1, 960, { tempoOnly }));
+
+    for (const auto& unusable : { file, file.getParentDirectory(), text, noNotes })
+    {
+        auto problem = MidiStyleModel::FileProblem::none;
+        EXPECT_FALSE (MidiStyleModel::loadFromFile (unusable, problem).loaded) << unusable.getFileName();
+        EXPECT_EQ (problem, MidiStyleModel::FileProblem::unusable) << unusable.getFileName();
+    }
 }
 
 //==============================================================================
