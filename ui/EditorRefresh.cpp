@@ -7,6 +7,7 @@
 #include "ui/DropText.h"
 #include "ui/InfoMessage.h"
 #include "ui/MidiFileWriter.h"
+#include "ui/X11DropRefusal.h"
 
 #include "generator/IntegerText.h"
 
@@ -285,30 +286,36 @@ static juce::StringArray pathsOfDrag (const juce::ComponentPeer::DragInfo& drag)
     return drag.files.isEmpty() ? localPathsInText (drag.text) : drag.files;
 }
 
-// The editor takes every drag over the window, also one whose files it refuses. JUCE's window
-// forgets the component under a drag only when a drop reaches a target and asks again only when
-// the pointer meets another component: a refused drop with no target would leave the next drag
-// over the same place (the piano roll, say) without one, and that MIDI file would be lost. A drag
-// that the editor takes is always finished, and filesDropped refuses what it cannot use.
+// The editor takes a drag that holds a MIDI file it can use, and refuses any other, so that the
+// drag's source is told the truth: a drop is either loaded (or the user is told why not) or
+// refused, never taken and dropped. JUCE's window answers every position of a drag as taken
+// (see X11DropRefusal.h), so a refusal is also sent to the source after that answer.
 //
-// A modal window over the editor is the exception. JUCE's window answers a drop on a component
-// that a modal window blocks as taken and never hands it over, so such a drop must not find the
-// editor as its target: the editor refuses the drag, and makes the window forget where it was.
-// ZABO's own message boxes step aside instead for a drag holding a MIDI file: a producer told
-// that a file has no notes drops the right one next, often with the box still open, and the box
-// (centred over the piano roll, telling of the file before) closes as that drag comes in.
+// JUCE's window forgets the component under a drag only when a drop reaches a target, and asks
+// again only when the pointer meets another component: a refused drag would leave the next drag
+// over the same place (the piano roll, say) without a target, and that MIDI file would be lost.
+// So every refusal also makes the window forget where the drag was, and the next move asks again.
+//
+// A modal window over the editor refuses even a MIDI file: JUCE's window answers a drop on a
+// component that a modal window blocks as taken and never hands it over. ZABO's own message
+// boxes step aside instead: a producer told that a file has no notes drops the right one next,
+// often with the box still open, and the box (centred over the piano roll, telling of the file
+// before) closes as that drag comes in.
 bool ZaboAudioProcessorEditor::takesDragNow (const juce::ComponentPeer::DragInfo& drag)
 {
-    return ! isCurrentlyBlockedByAnotherModalComponent()
-        || (anyDroppableMidiFile (pathsOfDrag (drag)) && areInfoMessagesTheOnlyModals());
+    return anyDroppableMidiFile (pathsOfDrag (drag))
+        && (! isCurrentlyBlockedByAnotherModalComponent() || areInfoMessagesTheOnlyModals());
 }
 
-void ZaboAudioProcessorEditor::forgetDragPosition (const juce::ComponentPeer::DragInfo& drag)
+void ZaboAudioProcessorEditor::refuseDrag (const juce::ComponentPeer::DragInfo& drag)
 {
     // The window's exit of the drag: it leaves its target (this editor, when the drag was taken)
     // and the component it remembers, so the next move over the window asks again.
     if (auto* peer = getPeer())
+    {
         peer->handleDragExit (drag);
+        refuseX11Drag (peer);
+    }
 }
 
 void ZaboAudioProcessorEditor::followModalsDuringDrag (const juce::ComponentPeer::DragInfo& drag)
@@ -321,7 +328,7 @@ void ZaboAudioProcessorEditor::followModalsDuringDrag (const juce::ComponentPeer
     if (takesDragNow (drag))
         closeInfoMessages();
     else
-        forgetDragPosition (drag);
+        refuseDrag (drag);
 }
 
 bool ZaboAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)
@@ -331,7 +338,7 @@ bool ZaboAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& 
     if (takesDragNow (drag))
         return true;
 
-    forgetDragPosition (drag);
+    refuseDrag (drag);
     return false;
 }
 
@@ -376,13 +383,13 @@ void ZaboAudioProcessorEditor::filesDropped (const juce::StringArray& files, int
 
 bool ZaboAudioProcessorEditor::isInterestedInTextDrag (const juce::String& text)
 {
-    // Every text too, for the reason above: text that names no MIDI file is refused on the drop.
+    // A text that names a MIDI file it can use (file:// URIs or paths), as above.
     const juce::ComponentPeer::DragInfo drag { {}, text, {} };
 
     if (takesDragNow (drag))
         return true;
 
-    forgetDragPosition (drag);
+    refuseDrag (drag);
     return false;
 }
 

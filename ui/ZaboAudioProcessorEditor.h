@@ -93,19 +93,18 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
 
-    // juce::FileDragAndDropTarget: the editor takes every drag over the window, so that each one
-    // ends in fileDragExit or filesDropped (see EditorRefresh.cpp); only a drag holding a MIDI
-    // file it can use lights the window up, and a drop of anything else changes nothing. While
-    // a modal window blocks the editor, it refuses the drag, unless the drag holds a MIDI file
-    // and the only modal windows are its own message boxes, which then close.
+    // juce::FileDragAndDropTarget: the editor takes a drag holding a MIDI file it can use, which
+    // lights the window up, and refuses any other, also to the drag's source (see
+    // EditorRefresh.cpp). While a modal window blocks the editor it refuses every drag, unless the
+    // only modal windows are its own message boxes, which then close.
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
     void fileDragMove (const juce::StringArray& files, int x, int y) override;
     void fileDragExit (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
-    // juce::TextDragAndDropTarget: a drop that names files only as text (file:// URIs or paths,
-    // one per line) is taken like a drop of those files; any other text changes nothing.
+    // juce::TextDragAndDropTarget: a drag that names files only as text (file:// URIs or paths,
+    // one per line) is taken or refused like a drag of those files.
     bool isInterestedInTextDrag (const juce::String& text) override;
     void textDragEnter (const juce::String& text, int x, int y) override;
     void textDragMove (const juce::String& text, int x, int y) override;
@@ -390,7 +389,7 @@ private:
     bool takeDroppedModel (MidiStyleModel, MidiStyleModel::FileProblem, DropAttempt&);
     bool takesDragNow (const juce::ComponentPeer::DragInfo&);
     void followModalsDuringDrag (const juce::ComponentPeer::DragInfo&);
-    void forgetDragPosition (const juce::ComponentPeer::DragInfo&);
+    void refuseDrag (const juce::ComponentPeer::DragInfo&);
 
     int dropGeneration = 0;         // counts drops: a later drop takes over from one being read
     int dropReadsRunning = 0;       // dropped files being read on a thread now

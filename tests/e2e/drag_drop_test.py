@@ -376,14 +376,22 @@ def drag_out(session, name, source_point, window, drag_folder):
     return path
 
 
-def drop_refused(session, name, window):
-    """A drag from a test window onto ZABO's piano roll of a file ZABO does not take. True once
-    ZABO asked for what was dragged and the drag ended."""
+def drop_refused(session, name, window, told=True):
+    """A drag from a test window onto ZABO's piano roll of a file ZABO does not load. True once
+    ZABO asked for what was dragged and the drag ended; told: ZABO refused it to the source (a
+    file it does not take), else it took the drop (a MIDI file without notes, which it answers
+    with a message box)."""
     before = window.count()
     session.pointer_drag(window.drag_point, session.panel_point(ROLL_POINT))
     ended = wait_for(lambda: window.events(before, "drag-end"), 10)
     asked = window.events(before, "drag-get")
     if ended and asked:
+        failed = window.events(before, "drag-failed")
+        if bool(failed) != told:
+            raise Failure("{}: the {} window's drag {}\n{}".format(
+                name, window.toolkit, "was taken although ZABO does not take its file" if told
+                else "was refused although ZABO takes MIDI files", session.output_of(window.name + ".log")))
+        print("  {}: the drag was {} ZABO".format(name, "refused by" if told else "taken by"))
         time.sleep(1.0)     # a drop is delivered through ZABO's message loop
         return True
     print("  {}: the refused drag {} ZABO".format(name, "did not end over" if asked else "did not reach"))
@@ -398,7 +406,7 @@ def drag_in(session, name, window, expected_source, refused=None, box=False):
     for attempt in range(1, ATTEMPTS + 1):
         if "zabo" not in session.processes:
             session.start_zabo()
-        if refused is not None and not drop_refused(session, name, refused):
+        if refused is not None and not drop_refused(session, name, refused, told=not box):
             session.close_zabo()
             time.sleep(1.0)
             continue

@@ -9,7 +9,8 @@ Copy and Move, so GTK answers the action the source proposes). The drag source o
 files' URIs as text, one per line. Every event goes
 to LOG as one JSON object per line: "ready" with the screen rectangles of both areas, "drop" with
 the files received (their size and first bytes read at drop time) and the action taken, "drag-get"
-when the other side asked for the data, "drag-end" when a drag from here ended.
+when the other side asked for the data, "drag-failed" when a drag from here was refused (before
+its "drag-end"), "drag-end" when a drag from here ended.
 """
 
 import argparse
@@ -103,8 +104,14 @@ def main():
     def on_end(widget, context):
         log("drag-end")
 
+    # A drag that the other side refused (or that found no target) fails before it ends.
+    def on_failed(widget, context, result):
+        log("drag-failed", result=int(result))
+        return False
+
     drag_area.connect("drag-data-get", on_get)
     drag_area.connect("drag-end", on_end)
+    drag_area.connect("drag-failed", on_failed)
 
     def report_ready(*_):
         def rect(widget):

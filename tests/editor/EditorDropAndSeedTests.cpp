@@ -283,11 +283,12 @@ EDITOR_TEST (EditorDrop, AMidiFileDroppedAfterARefusedDropLoads)
         p.clearMidiSource();
         const auto before = p.getCurrentPattern();
 
-        // Refused: no overlay, and the drop changes nothing and says nothing.
-        peer.handleDragMove (c.refused);
-        peer.handleDragMove (c.refused);
+        // Refused, also in the window's answer to the drag's source: no overlay, and the drop
+        // changes nothing and says nothing.
+        EXPECT_FALSE (peer.handleDragMove (c.refused));
+        EXPECT_FALSE (peer.handleDragMove (c.refused));
         EXPECT_FALSE (h.ed().inspect().dropHighlight);
-        peer.handleDragDrop (c.refused);
+        EXPECT_FALSE (peer.handleDragDrop (c.refused));
         pumpMessages (100);
         EXPECT_FALSE (h.ed().inspect().dropHighlight);
         EXPECT_FALSE (p.hasMidiSource());
