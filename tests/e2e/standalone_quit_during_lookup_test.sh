@@ -38,14 +38,6 @@ fail() {
     status=1
 }
 
-viewable_windows() {
-    local count=0
-    for window in $(zabo_window_ids); do
-        xwininfo -id "$window" 2> /dev/null | grep -q "IsViewable" && count=$((count + 1))
-    done
-    echo "$count"
-}
-
 # Whether a thread of the process waits in the opening of a FIFO (the kernel's wait_for_partner).
 waits_for_fifo() {
     grep -qx "wait_for_partner" /proc/"$1"/task/*/wchan 2> /dev/null

@@ -35,14 +35,6 @@ fail() {
     status=1
 }
 
-viewable_windows() {
-    local count=0
-    for window in $(zabo_window_ids); do
-        xwininfo -id "$window" 2> /dev/null | grep -q "IsViewable" && count=$((count + 1))
-    done
-    echo "$count"
-}
-
 # A fresh HOME for a start of the program (its path in $home).
 fresh_home() {
     home="$scratch/$1"

@@ -1,6 +1,6 @@
 # Shell helpers of the scripts that start the standalone program on a display (sourced by
-# tests/editor/standalone_smoke.sh, tests/e2e/standalone_start_test.sh and
-# tests/e2e/standalone_fonts_test.sh). The pointer helpers need xdotool.
+# tests/editor/standalone_smoke.sh and tests/e2e/standalone_{start,fonts,quit_during_lookup}_test.sh).
+# The pointer helpers need xdotool.
 
 # Stops the script unless a display and xwininfo (x11-utils) are there.
 require_display_and_xwininfo() {
@@ -19,6 +19,15 @@ require_display_and_xwininfo() {
 # through _NET_WM_NAME, which "xwininfo -name" does not search).
 zabo_window_ids() {
     xwininfo -root -tree 2> /dev/null | awk '$2 == "\"ZABO\":" { print $1 }'
+}
+
+# How many of the windows named "ZABO" are viewable (mapped, on screen).
+viewable_windows() {
+    local count=0
+    for window in $(zabo_window_ids); do
+        xwininfo -id "$window" 2> /dev/null | grep -q "IsViewable" && count=$((count + 1))
+    done
+    echo "$count"
 }
 
 # Whether the process ends within the given number of seconds (polled every 0.1 s).
