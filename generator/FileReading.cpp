@@ -73,10 +73,13 @@ bool readRestOfFile (int fd, int64_t size, size_t maxBytes, std::vector<uint8_t>
     return numRead <= maxBytes;
 }
 
-bool readRegularFile (const char* path, size_t maxBytes, std::vector<uint8_t>& data)
+bool readRegularFile (const char* path, size_t maxBytes, std::vector<uint8_t>& data, bool* opened)
 {
     int64_t size = 0;
     const int fd = openRegularFile (path, size);
+
+    if (opened != nullptr)
+        *opened = fd >= 0;
 
     if (fd < 0)
         return false;

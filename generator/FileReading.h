@@ -26,7 +26,7 @@ bool readRestOfFile (int fd, int64_t size, size_t maxBytes, std::vector<uint8_t>
 
 /** The whole of a regular file of at most maxBytes, opened as openRegularFile does; false when it
     cannot be opened, is no regular file or holds more than maxBytes, also when it grew past them
-    while it was read. */
-bool readRegularFile (const char* path, size_t maxBytes, std::vector<uint8_t>& data);
+    while it was read. When given, opened tells the last two (a file too large) from the others. */
+bool readRegularFile (const char* path, size_t maxBytes, std::vector<uint8_t>& data, bool* opened = nullptr);
 
 } // namespace zabo

@@ -175,21 +175,16 @@ MidiStyleModel MidiStyleModel::loadFromFile (const juce::File& file, FileProblem
     problem = FileProblem::unusable;
 
     // Opened without waiting and checked to be a regular file before a byte is read: a FIFO or
-    // a device named "*.mid" would block the reading thread forever.
-    int64_t size = 0;
-    const int fd = openRegularFile (file.getFullPathName().toRawUTF8(), size);
-
-    if (fd < 0)
-        return model;
-
-    // A file over the limit is refused on its size, before a byte is read.
+    // a device named "*.mid" would block the reading thread forever. A file over the limit is
+    // refused on its size, before a byte is read.
     std::vector<uint8_t> data;
-    const bool read = readRestOfFile (fd, size, (size_t) maxFileBytes, data);
-    ::close (fd);
+    bool opened = false;
 
-    if (! read)
+    if (! readRegularFile (file.getFullPathName().toRawUTF8(), (size_t) maxFileBytes, data, &opened))
     {
-        problem = FileProblem::tooLarge;
+        if (opened)
+            problem = FileProblem::tooLarge;
+
         return model;
     }
 

@@ -475,8 +475,8 @@ void ZaboAudioProcessorEditor::tryNextDroppedFile (std::shared_ptr<DropAttempt> 
 
             juce::Thread::launch ([file, editor, attempt]
             {
-                auto problem = std::make_shared<MidiStyleModel::FileProblem>();
-                auto model = std::make_shared<MidiStyleModel> (MidiStyleModel::loadFromFile (file, *problem));
+                auto problem = MidiStyleModel::FileProblem::none;
+                auto model = std::make_shared<MidiStyleModel> (MidiStyleModel::loadFromFile (file, problem));
 
                 juce::MessageManager::callAsync ([editor, attempt, model, problem]
                 {
@@ -488,7 +488,7 @@ void ZaboAudioProcessorEditor::tryNextDroppedFile (std::shared_ptr<DropAttempt> 
                     --e->dropReadsRunning;
 
                     if (attempt->generation == e->dropGeneration
-                        && ! e->takeDroppedModel (std::move (*model), *problem, *attempt))
+                        && ! e->takeDroppedModel (std::move (*model), problem, *attempt))
                         e->tryNextDroppedFile (attempt);
                 });
             });
